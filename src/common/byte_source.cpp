@@ -1,0 +1,48 @@
+#include "common/byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tavrenk {
+
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& errorNumber) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    errorNumber = errno;
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errorNumber = EISDIR;
+    return nullptr;
+  }
+  std::optional<std::uint64_t> size;
+  if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(info.st_size);
+  errorNumber = 0;
+  return std::unique_ptr<FileSource>(new FileSource(fd, size));
+}
+
+FileSource::~FileSource() { ::close(fd_); }
+
+ReadChunk FileSource::Read(std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return ReadChunk{static_cast<std::size_t>(n), 0};
+    if (errno != EINTR) return ReadChunk{0, errno};
+  }
+}
+
+ReadChunk MemorySource::Read(std::span<char> buffer) {
+  const std::size_t n = std::min(buffer.size(), data_.size() - position_);
+  std::memcpy(buffer.data(), data_.data() + position_, n);
+  position_ += n;
+  return ReadChunk{n, 0};
+}
+
+}  // namespace tavrenk

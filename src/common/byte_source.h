@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavrenk {
+
+struct ReadChunk {
+  std::size_t count = 0;  // 0 at the end of the data
+  int errorNumber = 0;    // errno of a failed read; count is 0 then
+};
+
+// Where the text reader takes its bytes from: an open file, or memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual ReadChunk Read(std::span<char> buffer) = 0;
+  // Total size when known (for progress), else nullopt.
+  virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+};
+
+// A file opened read-only by name, exactly as given.
+class FileSource final : public ByteSource {
+ public:
+  // Returns nullptr and sets errorNumber when the file cannot be opened.
+  static std::unique_ptr<FileSource> Open(const std::string& path, int& errorNumber);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  ReadChunk Read(std::span<char> buffer) override;
+  std::optional<std::uint64_t> Size() const override { return size_; }
+
+ private:
+  FileSource(int fd, std::optional<std::uint64_t> size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::optional<std::uint64_t> size_;
+};
+
+// Bytes held by the caller; the view must outlive the source.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view data) : data_(data) {}
+  ReadChunk Read(std::span<char> buffer) override;
+  std::optional<std::uint64_t> Size() const override { return data_.size(); }
+
+ private:
+  std::string_view data_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace tavrenk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/memory_type.h"
+
+namespace tavrenk {
+
+inline constexpr const char* kNoDataFile = "Not read";
+inline constexpr std::size_t kPortAddressLength = 3;
+
+// What the user edits. At most one flag of a group is 1; a group may also
+// have none set (a configuration value out of range clears it).
+struct Settings {
+  std::array<std::uint16_t, kMemoryTypeCount> memoryFlags{};
+  std::array<std::uint16_t, kResetPolarityCount> resetFlags{};
+  std::string portAddress;  // at most three characters, without the "$"
+  int charWidth = 0;        // layout units of the user interface, in pixels
+  int lineHeight = 0;
+  std::string dataFileName;
+};
+
+void SetDefaultSettings(Settings& settings);
+
+// The index that a flag group selects: the highest index whose flag is
+// exactly 1, or 0 when none is.
+std::uint8_t SelectedIndex(const std::uint16_t* flags, std::size_t count);
+std::uint8_t MemoryIndexOf(const Settings& settings);
+std::uint8_t ResetIndexOf(const Settings& settings);
+
+}  // namespace tavrenk

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrenk {
+
+// Upper-cases the letters a-z only; every other byte stays as it is.
+std::string UpperCased(std::string_view text);
+
+// The last three characters of a name (the whole name when shorter),
+// upper-cased: the key by which data files are told apart.
+std::string ExtensionKey(std::string_view name);
+
+}  // namespace tavrenk

@@ -1,0 +1,55 @@
+#include "common/text_reader.h"
+
+namespace tavrenk {
+
+TextReader::TextReader(ByteSource& source, std::size_t bufferSize)
+    : source_(source), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+
+bool TextReader::Refill() {
+  if (ended_) return false;
+  const ReadChunk chunk = source_.Read(buffer_);
+  if (chunk.count == 0) {
+    ended_ = true;
+    errorNumber_ = chunk.errorNumber;
+    return false;
+  }
+  position_ = 0;
+  filled_ = chunk.count;
+  bytesRead_ += chunk.count;
+  if (observer_) observer_(bytesRead_);
+  return true;
+}
+
+void TextReader::SkipLineEnd() {
+  const int c = Peek();
+  if (c == kCr) {
+    Advance();
+    if (Peek() == kLf) Advance();
+  } else if (c == kLf) {
+    Advance();
+  }
+}
+
+void TextReader::ReadLine(std::string& line, std::size_t maxKeep) {
+  line.clear();
+  for (int c = Peek(); c != kEnd && !IsLineEndByte(c); c = Peek()) {
+    if (line.size() < maxKeep) line.push_back(static_cast<char>(c));
+    Advance();
+  }
+  SkipLineEnd();
+}
+
+void TextReader::SkipLine() {
+  for (int c = Peek(); c != kEnd && !IsLineEndByte(c); c = Peek()) Advance();
+  SkipLineEnd();
+}
+
+bool TextReader::SkipWhiteThenAtEnd() {
+  for (int c = Peek(); c != kEnd; c = Peek()) {
+    if (c > ' ') return false;
+    Advance();
+  }
+  return true;
+}
+
+}  // namespace tavrenk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/settings.h"
+#include "engine/download_result.h"
+#include "engine/port_provider.h"
+
+namespace tavrenk {
+
+enum class DownloadStage { kStartingBoard, kConfiguring, kSending, kChecking };
+
+std::string_view StageName(DownloadStage stage);
+
+struct DownloadProgress {
+  DownloadStage stage = DownloadStage::kStartingBoard;
+  std::uint64_t bytesRead = 0;              // of the data file, while sending
+  std::optional<std::uint64_t> totalBytes;  // the data file's size when known
+};
+
+// Called from the thread that runs the download, a few times per stage and
+// once per few kilobytes of the data file; it must not block for long.
+using ProgressCallback = std::function<void(const DownloadProgress&)>;
+
+// Outcome statuses besides the DownloadResult codes.
+inline constexpr int kStatusSuccess = 0;
+inline constexpr int kStatusUnexpectedFormat = CodeOf(DownloadResult::kUnexpectedFormat);
+inline constexpr int kStatusPortAddress = 22;
+inline constexpr int kStatusPortUnavailable = 30;
+
+struct DownloadOutcome {
+  int status = kStatusSuccess;  // 0, a DownloadResult code, or one of the statuses above
+  std::string message;          // what the user is shown; empty on success
+
+  bool Succeeded() const { return status == kStatusSuccess; }
+};
+
+// The port address rule shared by the download and the settings dialog:
+// "$" + text must convert without error to 0x100..0x3FC, divisible by 4.
+std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
+
+// "MCS" or "RBT" by the last three characters of the name, in any case.
+bool IsDataFileName(std::string_view name);
+
+// "Write into Simulator" from the settings to the outcome: extension check,
+// address check, opening the port, board start-up, configuration, transfer.
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {});
+
+// Opens the data file and hands it to the loader its extension names.
+DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,
+                            std::uint8_t memoryIndex, const ProgressCallback& progress = {},
+                            int* errorNumber = nullptr);
+
+}  // namespace tavrenk
