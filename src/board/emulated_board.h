@@ -47,7 +47,48 @@ class EmulatedBoard final : public PortIo {
   const BoardOptions& Options() const;
 
  private:
-  // implementation state
+  enum class Phase : std::uint8_t {
+    kUnconfigured,  // after power-up, in reset, or after a rejected stream: deaf and mute
+    kConfiguring,   // reset released: every clocked bit is compared with the image
+    kConfigured,    // the FPGA runs: frames are decoded
+  };
+
+  void EnterReset();
+  void OnClock(std::uint8_t lines);
+  void TakeConfigurationBit(bool bit);
+  void TakeFrameBit(bool bit, bool frameLine);
+  void CloseFrame();
+  void DecodeCommand(std::uint16_t frame);
+  void TakeDataByte(std::uint8_t byte);
+  void TakeControl(std::uint8_t code);
+  void LatchStatus();
+  void ShiftStatus();
+
+  std::uint16_t dataAddress_;
+  std::uint16_t statusAddress_;
+  BoardOptions options_;
+  std::vector<std::uint8_t> memory_;
+
+  std::uint8_t lines_;  // the line levels of the last write the board took
+  Phase phase_ = Phase::kUnconfigured;
+  std::uint32_t imageBit_ = 0;  // next bit of the configuration stream
+
+  std::uint16_t frame_ = 0;  // the bits of the open frame, first one highest
+  std::uint8_t frameBits_ = 0;
+
+  std::uint32_t statusWord_ = 0;  // bit 0 is on the return line
+  std::uint8_t statusClocksLeft_ = 0;
+  bool returnBit_ = false;
+
+  std::uint32_t byteCounter_ = 0;
+  std::uint32_t writePosition_ = 0;
+  bool skipNextCount_ = false;
+  bool targetReleased_ = false;
+  std::uint8_t memoryType_ = 0;
+  std::uint8_t resetPolarity_ = 0;
+
+  std::uint32_t protocolErrors_ = 0;
+  std::uint32_t resetsSeen_ = 0;
 };
 
 }  // namespace tavrenk

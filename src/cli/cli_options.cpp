@@ -1,0 +1,115 @@
+#include "cli/cli_options.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "common/memory_type.h"
+#include "common/settings.h"
+#include "engine/board_spec.h"
+
+namespace tavrenk {
+
+const char* const kCliUsage =
+    "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
+    "                         [--board SPEC] [--trace FILE] [--dump FILE]\n"
+    "       tavrenk-cli settings\n"
+    "       tavrenk-cli --help | --version\n"
+    "\n"
+    "Commands:\n"
+    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator\n"
+    "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
+    "\n"
+    "Both read ./tavrenk.cfg first; the options below override it.\n"
+    "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
+    "  --reset low|high      polarity of the target's RESET line\n"
+    "  --port HEX            port address, at most three hexadecimal digits (378, 278, 3BC)\n"
+    "  --board SPEC          parport (default), parport:/dev/parportN,\n"
+    "                        emulator[:256k,absent,miscount,badecho]\n"
+    "  --trace FILE          write every port access of the run to FILE\n"
+    "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
+    "\n"
+    "Exit status: 0 success; 20 data file cannot be opened; 21 not an MCS or RBT file;\n"
+    "  22 port address rejected; 23 data file read error; 30 port cannot be opened;\n"
+    "  101-112, 201-205 the download's result code (110, 203: no answer from the board);\n"
+    "  64 usage error; 73 trace or dump file cannot be written.\n";
+
+namespace {
+
+using Setter = std::function<std::string(CliOptions&, const std::string&)>;
+
+std::string SetMemory(CliOptions& options, const std::string& value) {
+  options.memoryIndex = FindMemoryType(value);
+  return options.memoryIndex ? "" : "unknown memory type \"" + value + "\"";
+}
+
+std::string SetReset(CliOptions& options, const std::string& value) {
+  options.resetIndex = FindResetPolarity(value);
+  return options.resetIndex ? "" : "--reset takes low or high, not \"" + value + "\"";
+}
+
+std::string SetPort(CliOptions& options, const std::string& value) {
+  if (value.size() > kPortAddressLength) return "--port takes at most three characters, not \"" + value + "\"";
+  options.portAddress = value;
+  return "";
+}
+
+const std::map<std::string, Setter, std::less<>> kWriteOptions{
+    {"--memory", SetMemory},
+    {"--reset", SetReset},
+    {"--port", SetPort},
+    {"--board", [](CliOptions& o, const std::string& v) { o.boardSpec = v; return std::string(); }},
+    {"--trace", [](CliOptions& o, const std::string& v) { o.traceFile = v; return std::string(); }},
+    {"--dump", [](CliOptions& o, const std::string& v) { o.dumpFile = v; return std::string(); }},
+};
+
+CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+CliParse ParseCommandLine(const std::vector<std::string>& args) {
+  CliOptions options;
+  options.boardSpec = std::string(kDefaultBoardSpec);
+  if (args.empty()) return Fail("no command given (write or settings)");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") return CliParse{options, {}};
+  if (command == "--version") {
+    options.command = CliCommand::kVersion;
+    return CliParse{options, {}};
+  }
+  if (command == "settings") {
+    options.command = CliCommand::kSettings;
+    if (args.size() > 1) return Fail("settings takes no arguments");
+    return CliParse{options, {}};
+  }
+  if (command != "write") return Fail("unknown command \"" + command + "\" (write or settings)");
+  options.command = CliCommand::kWrite;
+
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const auto option = kWriteOptions.find(name);
+    if (option == kWriteOptions.end()) {
+      if (name.rfind("--", 0) == 0) return Fail("unknown option \"" + name + "\"");
+      if (options.dataFile) return Fail("more than one data file given");
+      options.dataFile = name;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 == args.size()) return Fail(name + " needs a value");
+      value = args[++i];
+    }
+    if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
+  }
+  if (const BoardChoice board = ChooseBoard(options.boardSpec); !board.provider) return Fail(board.error);
+  if (options.dumpFile && !ChooseBoard(options.boardSpec).emulated) {
+    return Fail("--dump works only with --board emulator");
+  }
+  return CliParse{options, {}};
+}
+
+}  // namespace tavrenk

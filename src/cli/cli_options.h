@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrenk {
+
+enum class CliCommand { kWrite, kSettings, kHelp, kVersion };
+
+// What the command line asked for; settings given here override tavrenk.cfg.
+struct CliOptions {
+  CliCommand command = CliCommand::kHelp;
+  std::optional<std::string> dataFile;
+  std::optional<std::uint8_t> memoryIndex;
+  std::optional<std::uint8_t> resetIndex;
+  std::optional<std::string> portAddress;
+  std::string boardSpec;
+  std::optional<std::string> traceFile;
+  std::optional<std::string> dumpFile;
+};
+
+struct CliParse {
+  std::optional<CliOptions> options;
+  std::string error;  // one line saying what is wrong, when options is empty
+};
+
+CliParse ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kCliUsage;
+
+}  // namespace tavrenk

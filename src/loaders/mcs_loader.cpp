@@ -1,0 +1,94 @@
+#include "loaders/mcs_loader.h"
+
+namespace tavrenk {
+
+namespace {
+
+constexpr std::uint8_t kDataRecord = 0x00;
+constexpr std::uint8_t kEndRecord = 0x01;
+constexpr std::uint8_t kSegmentRecord = 0x02;
+constexpr std::size_t kShortestRecord = 11;
+constexpr std::uint8_t kSegmentRecordLength = 2;
+
+// Only upper-case digits count in a record line.
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::uint8_t McsLoader::ByteAt(std::size_t p) const {
+  return static_cast<std::uint8_t>(HexDigitValue(line_[p - 1]) * 16 + HexDigitValue(line_[p]));
+}
+
+std::uint16_t McsLoader::RecordAddress() const {
+  return static_cast<std::uint16_t>(ByteAt(4) * 256 + ByteAt(6));
+}
+
+DownloadResult McsLoader::McsReadRecord() {
+  file_.ReadLine(line_, kMcsMaxLineLength);
+  const std::size_t length = line_.size();
+  unsigned sum = 0;
+  // Position 1 is the start mark; every later character must be a digit.
+  for (std::size_t i = 2; i <= length; ++i) {
+    if (HexDigitValue(line_[i - 1]) < 0) return DownloadResult::kMcsIllegalCharacter;
+    if (i % 2 == 1) sum += ByteAt(i - 1);
+  }
+  if (sum % 256 != 0) return DownloadResult::kMcsChecksum;
+  if (length < kShortestRecord) return DownloadResult::kMcsLineLength;
+  if (line_[0] != ':') return DownloadResult::kMcsLineHeader;
+  if (length != 2u * RecordLength() + kShortestRecord) return DownloadResult::kMcsData;
+  const std::uint8_t type = RecordType();
+  if (type != kDataRecord && type != kEndRecord && type != kSegmentRecord) return DownloadResult::kMcsKeyword;
+  return DownloadResult::kSuccess;
+}
+
+DownloadResult McsLoader::SendRecordData() {
+  const std::uint32_t capacity = target_.Capacity();
+  for (unsigned j = 1; j <= RecordLength(); ++j) {
+    target_.link.LinkWriteByte(target_.port, RecordByte(j));
+    if (++bytesSent_ >= capacity) return DownloadResult::kMemoryTooSmall;
+  }
+  return DownloadResult::kSuccess;
+}
+
+DownloadResult McsLoader::McsTransfer(const CheckingHook& onChecking) {
+  BeginTransfer(target_);
+  expectedAddress_ = 0;
+  segmentBase_ = 0;
+  bytesSent_ = 0;
+
+  // The first record must set a segment; its content is not used.
+  if (const auto result = McsReadRecord(); result != DownloadResult::kSuccess) return result;
+  if (RecordType() != kSegmentRecord) return DownloadResult::kMcsFirstLine;
+
+  while (!file_.SkipWhiteThenAtEnd()) {
+    if (const auto result = McsReadRecord(); result != DownloadResult::kSuccess) return result;
+    const std::uint8_t type = RecordType();
+    if (type == kSegmentRecord) {
+      // A later segment record moves the base of the data records after
+      // it (files beyond 64 KB); it carries no data of its own.
+      if (RecordLength() != kSegmentRecordLength) return DownloadResult::kMcsData;
+      segmentBase_ = 16u * (RecordByte(1) * 256u + RecordByte(2));
+      continue;
+    }
+    if (type == kDataRecord && segmentBase_ + RecordAddress() != expectedAddress_) {
+      return DownloadResult::kMcsAddress;
+    }
+    expectedAddress_ += RecordLength();
+    if (const auto result = SendRecordData(); result != DownloadResult::kSuccess) return result;
+  }
+  if (RecordType() != kEndRecord) return DownloadResult::kMcsLastLine;
+  return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kCommunication, DownloadResult::kMcsOnly256k,
+                        onChecking);
+}
+
+DownloadResult McsTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
+                           const CheckingHook& onChecking) {
+  McsLoader loader(TransferTarget{link, port, memoryIndex}, file);
+  return ReadErrorOr(file, loader.McsTransfer(onChecking));
+}
+
+}  // namespace tavrenk

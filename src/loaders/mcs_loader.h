@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "loaders/transfer.h"
+
+namespace tavrenk {
+
+inline constexpr std::size_t kMcsMaxLineLength = 255;
+
+// Reads an MCS file (Intel-HEX records of types 00, 01 and 02), checks each
+// record and streams its data bytes to the board as soon as it has passed.
+class McsLoader {
+ public:
+  McsLoader(const TransferTarget& target, TextReader& file) : target_(target), file_(file) {}
+
+  DownloadResult McsTransfer(const CheckingHook& onChecking = {});
+
+  // Reads the next line and checks it as a record: 0 or 101-106.
+  DownloadResult McsReadRecord();
+
+  // Fields of the record last read (valid after McsReadRecord gave 0).
+  std::uint8_t RecordLength() const { return ByteAt(2); }
+  std::uint16_t RecordAddress() const;
+  std::uint8_t RecordType() const { return ByteAt(8); }
+  // Data byte j (1-based) of the record.
+  std::uint8_t RecordByte(unsigned j) const { return ByteAt(2 * j + 8); }
+
+ private:
+  // The byte written at the 1-based positions p and p + 1.
+  std::uint8_t ByteAt(std::size_t p) const;
+  DownloadResult SendRecordData();
+
+  TransferTarget target_;
+  TextReader& file_;
+  std::string line_;
+  std::uint32_t expectedAddress_ = 0;
+  std::uint32_t segmentBase_ = 0;
+  std::uint32_t bytesSent_ = 0;
+};
+
+// Reads the open file at its start and returns 0 or one of 23, 101-112.
+DownloadResult McsTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
+                           const CheckingHook& onChecking = {});
+
+}  // namespace tavrenk

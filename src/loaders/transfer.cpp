@@ -1,0 +1,28 @@
+#include "loaders/transfer.h"
+
+namespace tavrenk {
+
+namespace {
+constexpr std::uint8_t kControlLoadStart = 1;
+constexpr std::uint8_t kControlLoadComplete = 2;
+}  // namespace
+
+void BeginTransfer(const TransferTarget& target) {
+  target.link.LinkSendControl(target.port, kControlLoadStart);
+  target.link.LinkSendControl(target.port, kControlLoadStart);
+}
+
+DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& file, std::uint32_t bytesSent,
+                              DownloadResult miscount, DownloadResult only256k, const CheckingHook& onChecking) {
+  // A read error looks like the end of the file; it must never pass as a
+  // complete load.
+  if (file.Failed()) return DownloadResult::kReadError;
+  if (onChecking) onChecking();
+  const SimulatorStatus status = target.link.LinkReadStatus(target.port);
+  if (static_cast<std::uint32_t>(status.byteCount) != bytesSent) return miscount;
+  if (status.Is256kBoard() && bytesSent > k256kBoardCapacity) return only256k;
+  target.link.LinkSendControl(target.port, kControlLoadComplete);
+  return DownloadResult::kSuccess;
+}
+
+}  // namespace tavrenk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrenk {
+
+// The group that owns a file.
+struct FileGroup {
+  unsigned id = 0;
+  std::string name;  // empty when the group has no name
+};
+
+// The few system calls the parallel-port backend makes. Everything above
+// this seam is the real code; tests put a kernel of their own behind it,
+// so that the hardware paths run on machines without a parallel port.
+class ParportSystem {
+ public:
+  virtual ~ParportSystem() = default;
+
+  // open(path, O_RDWR): 0 and the descriptor in fd, or the errno value.
+  virtual int Open(const std::string& path, int& fd) = 0;
+  // ioctl(fd, request, byte): 0 or the errno value. byte is the argument of
+  // the requests that move one byte (PPWDATA, PPRSTATUS), null for the others.
+  virtual int Ioctl(int fd, unsigned long request, std::uint8_t* byte) = 0;
+  virtual void Close(int fd) = 0;
+
+  // The group of the file at path; empty when it cannot be examined.
+  virtual std::optional<FileGroup> GroupOf(const std::string& path) = 0;
+  // The names in a folder; empty when it cannot be listed.
+  virtual std::optional<std::vector<std::string>> ListFolder(const std::string& path) = 0;
+  // A whole (small) file; empty when it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+};
+
+// The system's words for an errno value.
+std::string SystemReason(int error);
+
+// The running kernel. Stateless: one object serves every port.
+std::shared_ptr<ParportSystem> SystemParport();
+
+}  // namespace tavrenk

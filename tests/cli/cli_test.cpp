@@ -1,0 +1,173 @@
+// tavrenk-cli as a script sees it: the real binary, its exit status and output.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "link/simulator_link.h"
+#include "support/data_files.h"
+#include "support/recording_port.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  const std::filesystem::path out = cwd / ".stdout", err = cwd / ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(TAVRENK_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVRENK_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  CliRun run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+const std::string kExamples = TAVRENK_EXAMPLES_DIR;
+
+TEST(Cli, WriteOnTheEmulatorSucceedsSilently) {
+  ScratchDir dir;
+  for (const char* file : {"blinky.mcs", "blinky.rbt"}) {
+    const CliRun run = RunCli({"write", kExamples + "/" + file, "--board", "emulator", "--port", "378"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(Cli, ExitStatusAndMessageForEachOutcome) {
+  ScratchDir dir;
+  const std::string mcs = kExamples + "/blinky.mcs";
+  const std::string rbt = kExamples + "/blinky.rbt";
+  dir.Write("notes.txt", "hello");
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the start of standard error
+  } cases[] = {
+      {{"write", "missing.mcs", "--board", "emulator", "--port", "378"}, 20,
+       "Can't open data file missing.mcs: No such file or directory\n"},
+      {{"write", "notes.txt", "--board", "emulator", "--port", "378"}, 21,
+       "Can't open this file - unexpected format\n"},
+      {{"write", mcs, "--board", "emulator"}, 22,
+       "The range of port address must be 100..3FC and the address must be dividable by 4\n"},
+      {{"write", mcs, "--board", "emulator", "--port", "3FD"}, 22, "The range of port address"},
+      {{"write", mcs, "--board=emulator:absent", "--port=378"}, 110, "Error in communication with Simulator\n"},
+      {{"write", mcs, "--board", "emulator:badecho", "--port", "378"}, 110, "Error in communication with Simulator\n"},
+      {{"write", rbt, "--board", "emulator:miscount", "--port", "378"}, 203, "Error in communication with Simulator\n"},
+      {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "XC1718D"}, 0, ""},
+      {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "0", "--reset", "high"}, 0, ""},
+      {{"write", mcs, "--board", "emulator", "--port", "3788"}, 64, "tavrenk-cli: --port takes at most three"},
+      {{"write", mcs, "--memory", "XC9"}, 64, "tavrenk-cli: unknown memory type"},
+      {{"write", mcs, "--reset", "up"}, 64, "tavrenk-cli: --reset takes low or high"},
+      {{"write", mcs, "--frobnicate"}, 64, "tavrenk-cli: unknown option"},
+      {{"write", mcs, mcs}, 64, "tavrenk-cli: more than one data file"},
+      {{"write", mcs, "--port"}, 64, "tavrenk-cli: --port needs a value"},
+      {{"write", mcs, "--board", "serial"}, 64, "tavrenk-cli: unknown board"},
+      {{"write", mcs, "--dump", "x.bin"}, 64, "tavrenk-cli: --dump works only with --board emulator"},
+      {{"flash"}, 64, "tavrenk-cli: unknown command"},
+      {{}, 64, "tavrenk-cli: no command given"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, dir.Path());
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(run.status, c.status) << joined << "\n" << run.err;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << joined;
+    if (c.status == 64) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined;
+    }
+  }
+}
+
+TEST(Cli, DumpHoldsTheStoredBytes) {
+  ScratchDir dir;
+  const auto data = PatternBytes(3000);
+  const std::string file = dir.Write("d.mcs", McsFile(data));
+  const CliRun run = RunCli({"write", file, "--board", "emulator", "--port", "278", "--dump", "out.bin"}, dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "out.bin"), std::string(data.begin(), data.end()));
+}
+
+// Expands "LINE *N" and returns the accesses in order.
+std::vector<std::string> ExpandTrace(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t repeat = 1;
+    if (const auto star = line.find(" *"); star != std::string::npos) {
+      repeat = std::stoul(line.substr(star + 2));
+      EXPECT_GE(repeat, 2u);
+      line.resize(star);
+    }
+    lines.insert(lines.end(), repeat, line);
+  }
+  return lines;
+}
+
+std::vector<std::string> TraceLinesOf(const RecordingPort& port) {
+  std::vector<std::string> lines;
+  char buffer[32];
+  for (const auto& a : port.accesses) {
+    switch (a.kind) {
+      case RecordingPort::Access::kOut: std::snprintf(buffer, sizeof buffer, "OUT %04X %02X", a.address, a.value); break;
+      case RecordingPort::Access::kIn: std::snprintf(buffer, sizeof buffer, "IN %04X %02X", a.address, a.value); break;
+      case RecordingPort::Access::kDisable: std::snprintf(buffer, sizeof buffer, "DI"); break;
+      case RecordingPort::Access::kEnable: std::snprintf(buffer, sizeof buffer, "EI"); break;
+    }
+    lines.push_back(buffer);
+  }
+  return lines;
+}
+
+TEST(Cli, TraceShowsTheWholeProtocolOfADownload) {
+  ScratchDir dir;
+  const std::vector<std::uint8_t> data{0x00, 0xA5, 0xFF};
+  const std::string file = dir.Write("t.mcs", McsFile(data));
+  const CliRun run = RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "run.trace"}, dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string trace = ReadWholeFile(dir.Path() / "run.trace");
+  const std::string start = "OUT 0378 01\nOUT 0378 00 *100002\nOUT 0378 01 *1002\nDI\nOUT 0378 ";
+  EXPECT_EQ(trace.substr(0, start.size()), start);
+
+  // The same operations on a recording port, with the board's answers: the
+  // memory type 5 and polarity Low echoed, then a count of three bytes.
+  RecordingPort expected;
+  expected.QueueReceivedBits({1, 0, 1, 0});
+  expected.statusQueue.resize(24, 0x20);
+  std::vector<int> count3{1, 0, 1, 0};
+  for (int i = 4; i <= 20; ++i) count3.push_back(i >= 19 ? 1 : 0);
+  expected.QueueReceivedBits(count3);
+  SimulatorLink link(expected);
+  link.LinkStartBoard(0x378);
+  link.LinkConfigure(0x378, 5, 0);
+  link.LinkSendControl(0x378, 1);
+  link.LinkSendControl(0x378, 1);
+  for (std::uint8_t b : data) link.LinkWriteByte(0x378, b);
+  link.LinkReadStatus(0x378);
+  link.LinkSendControl(0x378, 2);
+  EXPECT_EQ(ExpandTrace(trace), TraceLinesOf(expected));
+}
+
+}  // namespace
+}  // namespace tavrenk

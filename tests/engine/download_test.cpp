@@ -1,0 +1,180 @@
+#include "engine/download.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "board/emulated_board.h"
+#include "engine/board_spec.h"
+#include "support/data_files.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+// The emulated board behind a counter of the writes it got.
+class CountingBoardProvider final : public PortProvider {
+ public:
+  explicit CountingBoardProvider(BoardOptions options = {}) : options_(options) {}
+  PortOpening Open(std::uint16_t address) override {
+    ++opened;
+    board = std::make_shared<EmulatedBoard>(address, options_);
+    return {std::make_shared<Counter>(*this), {}};
+  }
+  std::shared_ptr<EmulatedBoard> board;
+  int opened = 0;
+  std::uint64_t writes = 0;
+
+ private:
+  struct Counter final : PortIo {
+    explicit Counter(CountingBoardProvider& p) : p(p) {}
+    void Out(std::uint16_t a, std::uint8_t v) override {
+      ++p.writes;
+      p.board->Out(a, v);
+    }
+    std::uint8_t In(std::uint16_t a) override { return p.board->In(a); }
+    void DisableInterrupts() override {}
+    void EnableInterrupts() override {}
+    CountingBoardProvider& p;
+  };
+  BoardOptions options_;
+};
+
+Settings SettingsFor(const std::string& file, const std::string& address = "378") {
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.dataFileName = file;
+  settings.portAddress = address;
+  return settings;
+}
+
+TEST(CheckPortAddress, AcceptsOnlyAlignedAddressesInRange) {
+  for (const char* good : {"378", "3BC", "100", "3FC", "3bc", "278"}) {
+    EXPECT_TRUE(CheckPortAddress(good).has_value()) << good;
+  }
+  EXPECT_EQ(CheckPortAddress("3bc"), 0x3BC);
+  for (const char* bad : {"0FF", "3FD", "3FF", "400", "102", "   ", "", " 378", "37 ", "+37", "$37", "-1", "FFF"}) {
+    EXPECT_FALSE(CheckPortAddress(bad).has_value()) << '"' << bad << '"';
+  }
+}
+
+TEST(Download, PicksTheLoaderByTheLastThreeCharacters) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"design.mcs", true}, {"DESIGN.MCS", true}, {"DESIGNRBT", true}, {"MCS", true},
+               {"x.Rbt", true},      {"CS", false},        {"Not read", false}, {"a.hex", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDataFileName(c.name), c.accepted) << c.name;
+}
+
+TEST(Download, RefusesBeforeTouchingThePort) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    int status;
+    std::string_view message;
+  } cases[] = {
+      {"no file chosen", SettingsFor("Not read"), 21, kUnexpectedFormatMessage},
+      {"another extension", SettingsFor("notes.txt"), 21, kUnexpectedFormatMessage},
+      {"extension before address", SettingsFor("notes.txt", "0FF"), 21, kUnexpectedFormatMessage},
+      {"default address", SettingsFor("x.mcs", "   "), 22, kPortAddressMessage},
+      {"address out of range", SettingsFor("x.rbt", "400"), 22, kPortAddressMessage},
+  };
+  for (const Case& c : cases) {
+    CountingBoardProvider ports;
+    const DownloadOutcome outcome = Download(c.settings, ports);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.message, c.message) << c.name;
+    EXPECT_EQ(ports.opened, 0) << c.name;
+  }
+}
+
+TEST(Download, AMissingFileIsFoundAfterStartUpAndConfiguration) {
+  CountingBoardProvider ports;
+  const DownloadOutcome outcome = Download(SettingsFor("/nonexistent/design.mcs"), ports);
+  EXPECT_EQ(outcome.status, 20);
+  EXPECT_EQ(outcome.message, "Can't open data file /nonexistent/design.mcs: No such file or directory");
+  ASSERT_TRUE(ports.board);
+  EXPECT_TRUE(ports.board->Configured());
+  EXPECT_EQ(ports.board->MemoryType(), 5);
+}
+
+TEST(Download, AFailedConfigurationSendsNothingMore) {
+  // Start-up, the configuration frame and one status read, then nothing.
+  constexpr std::uint64_t kWritesUntilEcho = 145501 + 30 + 30 + 24 * 3;
+  for (BoardOptions board : {BoardOptions{.absent = true}, BoardOptions{.badEcho = true}}) {
+    CountingBoardProvider ports(board);
+    const DownloadOutcome outcome = Download(SettingsFor(TAVRENK_EXAMPLES_DIR "/blinky.mcs"), ports);
+    EXPECT_EQ(outcome.status, 110);
+    EXPECT_EQ(outcome.message, "Error in communication with Simulator");
+    EXPECT_EQ(ports.writes, kWritesUntilEcho);
+  }
+}
+
+TEST(Download, LoadsTheExamplesAndReportsProgress) {
+  for (const char* name : {"blinky.mcs", "blinky.rbt"}) {
+    const std::string path = std::string(TAVRENK_EXAMPLES_DIR) + "/" + name;
+    std::vector<DownloadProgress> reports;
+    CountingBoardProvider ports;
+    Settings settings = SettingsFor(path, "3bc");
+    settings.memoryFlags = {0, 1, 0, 0, 0, 0};
+    settings.resetFlags = {0, 1};
+    const DownloadOutcome outcome = Download(settings, ports, [&](const DownloadProgress& p) { reports.push_back(p); });
+    EXPECT_TRUE(outcome.Succeeded()) << name << ": " << outcome.message;
+    EXPECT_TRUE(ports.board->TargetReleased());
+    EXPECT_EQ(ports.board->MemoryType(), 1);
+    EXPECT_EQ(ports.board->ResetPolarity(), 1);
+
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports.front().stage, DownloadStage::kStartingBoard);
+    EXPECT_EQ(reports[1].stage, DownloadStage::kConfiguring);
+    EXPECT_EQ(reports.back().stage, DownloadStage::kChecking);
+    EXPECT_EQ(reports.back().bytesRead, std::filesystem::file_size(path));
+    EXPECT_EQ(reports.back().totalBytes, std::filesystem::file_size(path));
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].bytesRead, reports[i - 1].bytesRead);
+  }
+}
+
+TEST(Download, ProgressStaysRareForLargeFiles) {
+  ScratchDir dir;
+  const std::string path = dir.Write("big.rbt", RbtFile(PatternBytes(130000), 64));
+  int calls = 0;
+  CountingBoardProvider ports;
+  const DownloadOutcome outcome = Download(SettingsFor(path), ports, [&](const DownloadProgress&) { ++calls; });
+  EXPECT_TRUE(outcome.Succeeded()) << outcome.message;
+  EXPECT_LT(calls, 200);  // about one per 16 KB of a 1.1 MB file
+}
+
+TEST(DownloadResultTable, SharesTextsAndNamesEveryCode) {
+  const std::pair<DownloadResult, DownloadResult> twins[] = {
+      {DownloadResult::kMcsIllegalCharacter, DownloadResult::kRbtIllegalCharacter},
+      {DownloadResult::kMcsLastLine, DownloadResult::kRbtLastLine},
+      {DownloadResult::kCommunication, DownloadResult::kRbtCommunication},
+      {DownloadResult::kMemoryTooSmall, DownloadResult::kRbtMemoryTooSmall},
+      {DownloadResult::kMcsOnly256k, DownloadResult::kRbtOnly256k}};
+  for (const auto& [a, b] : twins) EXPECT_EQ(DownloadMessage(a), DownloadMessage(b)) << CodeOf(a);
+  EXPECT_EQ(DownloadMessage(DownloadResult::kMemoryTooSmall), "Selected memory type is to small");
+  EXPECT_EQ(DownloadMessage(DownloadResult::kUnexpectedFormat), "Can't open this file - unexpected format");
+  EXPECT_EQ(DownloadMessage(DownloadResult::kReadError, "a.rbt", EIO), "Error reading data file a.rbt: Input/output error");
+  EXPECT_EQ(DownloadMessage(static_cast<DownloadResult>(57)), "Download failed with error code 57");
+  for (std::uint16_t code = 1; code < 300; ++code) {
+    EXPECT_FALSE(DownloadMessage(static_cast<DownloadResult>(code)).empty()) << code;
+  }
+}
+
+TEST(BoardSpec, ParsesEveryForm) {
+  EXPECT_TRUE(ChooseBoard("emulator").emulated);
+  EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").provider);
+  EXPECT_FALSE(ChooseBoard("parport").emulated);
+  EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").provider);
+  for (const char* bad : {"emulator:fast", "serial", "", "emulatorx", "parportx"}) {
+    const BoardChoice choice = ChooseBoard(bad);
+    EXPECT_FALSE(choice.provider) << bad;
+    EXPECT_FALSE(choice.error.empty()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tavrenk

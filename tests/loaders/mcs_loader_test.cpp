@@ -1,0 +1,197 @@
+#include "loaders/mcs_loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstring>
+
+#include "support/board_run.h"
+#include "support/data_files.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+const std::string kFirst = McsRecord(0, 2, {0, 0});
+const std::string kEnd = McsRecord(0, 1, {});
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct ContentCase {
+  const char* name;
+  std::string text;
+  DownloadResult expected;
+  std::size_t bytesStored;  // what the board received before the outcome
+};
+
+TEST(McsLoader, ChecksRecordsAndFileLayoutInOrder) {
+  const std::string data16 = McsRecord(0, 0, PatternBytes(16));
+  const ContentCase cases[] = {
+      {"empty file", "", DownloadResult::kMcsLineLength, 0},
+      {"empty line before the first record", "\r\n" + Lines({kFirst, kEnd}), DownloadResult::kMcsLineLength, 0},
+      {"blank before the first mark", " " + Lines({kFirst, kEnd}), DownloadResult::kMcsIllegalCharacter, 0},
+      {"trailing blank", Lines({kFirst, data16 + " ", kEnd}), DownloadResult::kMcsIllegalCharacter, 0},
+      {"lower-case digit", Lines({kFirst, ":020000020000fc"}), DownloadResult::kMcsIllegalCharacter, 0},
+      {"checksum before length", Lines({":FF"}), DownloadResult::kMcsChecksum, 0},
+      {"short line", Lines({":0000"}), DownloadResult::kMcsLineLength, 0},
+      {"no start mark", Lines({"X00000001FF"}), DownloadResult::kMcsLineHeader, 0},
+      {"length field disagrees", Lines({kFirst, ":0200000000FE"}), DownloadResult::kMcsData, 0},
+      {"bad checksum", Lines({kFirst, ":00000001FE"}), DownloadResult::kMcsChecksum, 0},
+      {"type 03", Lines({kFirst, McsRecord(0, 3, {}), kEnd}), DownloadResult::kMcsKeyword, 0},
+      {"type 04", Lines({McsRecord(0, 4, {0, 0}), kEnd}), DownloadResult::kMcsKeyword, 0},
+      {"type 05", Lines({kFirst, McsRecord(0, 5, {1, 2, 3, 4}), kEnd}), DownloadResult::kMcsKeyword, 0},
+      {"first record is data", Lines({data16, kEnd}), DownloadResult::kMcsFirstLine, 0},
+      {"only the first record", Lines({kFirst}), DownloadResult::kMcsLastLine, 0},
+      {"no end record", Lines({kFirst, data16}), DownloadResult::kMcsLastLine, 16},
+      {"first data at 0010", Lines({kFirst, McsRecord(0x10, 0, {1, 2}), kEnd}), DownloadResult::kMcsAddress, 0},
+      {"gap", Lines({kFirst, data16, McsRecord(0x11, 0, {1}), kEnd}), DownloadResult::kMcsAddress, 16},
+      {"overlap", Lines({kFirst, data16, McsRecord(0x0F, 0, {1}), kEnd}), DownloadResult::kMcsAddress, 16},
+      {"a later segment record of three bytes", Lines({kFirst, data16, McsRecord(0, 2, {0, 0, 0}), kEnd}),
+       DownloadResult::kMcsData, 16},
+      {"a segment record that does not continue the data", Lines({kFirst, data16, McsRecord(0, 2, {0, 0}),
+       McsRecord(0, 0, {1}), kEnd}), DownloadResult::kMcsAddress, 16},
+      {"end record in the middle does not end the file",
+       Lines({kFirst, McsRecord(0, 0, {1, 2}), kEnd, McsRecord(2, 0, {3}), kEnd}), DownloadResult::kSuccess, 3},
+      {"end record with data is sent and counted",
+       Lines({kFirst, McsRecord(0, 0, {1}), McsRecord(0, 1, {2, 3})}), DownloadResult::kSuccess, 3},
+      {"blank lines, tabs and Ctrl-Z after the records",
+       Lines({kFirst, "", "\t " + data16, kEnd}) + "\r\n  \r\n\x1Agarbage", DownloadResult::kSuccess, 16},
+      {"lines ended by LF alone", kFirst + "\n" + data16 + "\n" + kEnd + "\n", DownloadResult::kSuccess, 16},
+      {"no line end after the last record", kFirst + "\r\n" + kEnd, DownloadResult::kSuccess, 0},
+      {"longest record that fits a line", Lines({kFirst, McsRecord(0, 0, PatternBytes(122)), kEnd}),
+       DownloadResult::kSuccess, 122},
+      {"a record cut at 255 characters", Lines({kFirst, McsRecord(0, 0, PatternBytes(123)), kEnd}),
+       DownloadResult::kMcsChecksum, 0},
+  };
+  for (const ContentCase& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kMcs, c.text);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.board->ByteCounter(), c.bytesStored) << c.name;
+    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
+    EXPECT_EQ(run.board->ProtocolErrors(), 0u) << c.name;
+  }
+}
+
+TEST(McsLoader, StoresExactlyTheFileData) {
+  for (std::size_t recordSize : {1u, 16u, 32u, 122u}) {
+    const auto data = PatternBytes(5000, static_cast<std::uint32_t>(recordSize));
+    const BoardRun run = LoadOnBoard(Format::kMcs, McsFile(data, recordSize));
+    ASSERT_EQ(run.result, DownloadResult::kSuccess) << recordSize;
+    EXPECT_EQ(run.Stored(), data) << recordSize;
+    EXPECT_TRUE(run.board->TargetReleased());
+  }
+}
+
+TEST(McsLoader, DataBeyond64KbFollowsTheSegmentRecords) {
+  const auto data = PatternBytes(131071);
+  const BoardRun run = LoadOnBoard(Format::kMcs, McsFile(data, 32));
+  ASSERT_EQ(run.result, DownloadResult::kSuccess);
+  EXPECT_EQ(run.Stored(), data);
+  // Without a segment record the 16-bit addresses cannot go on past FFFF.
+  std::string flat = Lines({kFirst});
+  for (std::size_t offset = 0; offset < 0x10010; offset += 16) {
+    flat += McsRecord(static_cast<std::uint16_t>(offset), 0, PatternBytes(16)) + "\r\n";
+  }
+  EXPECT_EQ(LoadOnBoard(Format::kMcs, flat + kEnd).result, DownloadResult::kMcsAddress);
+
+  // A last record that runs past FFFF is still accepted.
+  std::string runsPast = Lines({kFirst});
+  for (std::size_t offset = 0; offset < 0xFFF0; offset += 16) {
+    runsPast += McsRecord(static_cast<std::uint16_t>(offset), 0, PatternBytes(16)) + "\r\n";
+  }
+  runsPast += McsRecord(0xFFF0, 0, PatternBytes(32)) + "\r\n";
+  const BoardRun past = LoadOnBoard(Format::kMcs, runsPast + kEnd);
+  EXPECT_EQ(past.result, DownloadResult::kSuccess);
+  EXPECT_EQ(past.board->ByteCounter(), 0x10010u);
+}
+
+TEST(McsLoader, StopsAtEachPromCapacity) {
+  for (std::uint8_t index = 0; index < kMemoryTypeCount; ++index) {
+    const std::uint32_t capacity = kMemoryTypes[index].capacity;
+    EXPECT_EQ(LoadOnBoard(Format::kMcs, McsFile(PatternBytes(capacity - 1), 64), index).result,
+              DownloadResult::kSuccess)
+        << int(index);
+    const BoardRun full = LoadOnBoard(Format::kMcs, McsFile(PatternBytes(capacity), 64), index);
+    EXPECT_EQ(full.result, DownloadResult::kMemoryTooSmall) << int(index);
+    // The byte that reached the capacity was sent (the board's counter has 17 bits).
+    EXPECT_EQ(full.board->ByteCounter(), capacity % 131072) << int(index);
+    EXPECT_FALSE(full.board->TargetReleased());
+  }
+}
+
+TEST(McsLoader, ChecksTheBoardsCountAndSize) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    BoardOptions board;
+    DownloadResult expected;
+  } cases[] = {
+      {"256k board, 32768 bytes", 32768, {.is256k = true}, DownloadResult::kSuccess},
+      {"256k board, 32769 bytes", 32769, {.is256k = true}, DownloadResult::kMcsOnly256k},
+      {"miscounting board", 100, {.miscount = true}, DownloadResult::kCommunication},
+      {"miscount wins over size", 40000, {.is256k = true, .miscount = true}, DownloadResult::kCommunication},
+      {"absent board", 100, {.absent = true}, DownloadResult::kCommunication},
+  };
+  for (const Case& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kMcs, McsFile(PatternBytes(c.bytes), 64), 5, c.board);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
+  }
+}
+
+// Makes a million zero-length data records on the fly, so the test itself
+// holds none of them.
+class ZeroRecordSource final : public ByteSource {
+ public:
+  explicit ZeroRecordSource(std::size_t records) : remaining_(records) {}
+  ReadChunk Read(std::span<char> buffer) override {
+    std::size_t n = 0;
+    while (n + 32 <= buffer.size() && !done_) {
+      const std::string line = Next();
+      std::memcpy(buffer.data() + n, line.data(), line.size());
+      n += line.size();
+    }
+    return ReadChunk{n, 0};
+  }
+
+ private:
+  std::string Next() {
+    if (!started_) {
+      started_ = true;
+      return McsRecord(0, 2, {0, 0}) + "\r\n";
+    }
+    if (remaining_ > 0) {
+      --remaining_;
+      return ":0000000000\r\n";
+    }
+    done_ = true;
+    return McsRecord(0, 1, {}) + "\r\n";
+  }
+  std::size_t remaining_;
+  bool started_ = false;
+  bool done_ = false;
+};
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(McsLoader, StreamsAMillionRecordsInBoundedMemory) {
+  const long before = PeakKilobytes();
+  ZeroRecordSource source(1'000'000);
+  const BoardRun run = LoadOnBoard(Format::kMcs, source);
+  EXPECT_EQ(run.result, DownloadResult::kSuccess);
+  EXPECT_EQ(run.board->ByteCounter(), 0u);
+  // The file is 13 MB; holding it would show here.
+  EXPECT_LT(PeakKilobytes() - before, 4096);
+}
+
+}  // namespace
+}  // namespace tavrenk

@@ -1,0 +1,177 @@
+#include "loaders/rbt_loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstring>
+
+#include "support/board_run.h"
+#include "support/data_files.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kHeader = "Xilinx ASCII Bitstream\r\nby a tool\r\nDesign: x\r\nArch\r\nPart\r\nDate\r\nBits: 99\r\n";
+
+std::string Rows(std::initializer_list<std::string> rows) {
+  std::string text = kHeader;
+  for (const std::string& row : rows) text += row + "\r\n";
+  return text;
+}
+
+TEST(RbtPackBit, FirstBitIsLeastSignificant) {
+  std::uint8_t accumulator = 0xAA;
+  std::uint8_t count = 0;
+  const int bits[] = {1, 0, 0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(RbtPackBit(static_cast<std::uint8_t>(bits[i]), accumulator, count), i == 7);
+  EXPECT_EQ(accumulator, 0x81);
+  EXPECT_EQ(count, 0);
+}
+
+struct ContentCase {
+  const char* name;
+  std::string text;
+  DownloadResult expected;
+  Bytes received;  // every byte the board stored, the closing FF included
+};
+
+TEST(RbtLoader, ReadsHeaderAndBitLinesByTheLengthRule) {
+  const ContentCase cases[] = {
+      {"six lines", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", DownloadResult::kRbtLastLine, {}},
+      {"seventh line without line end", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7", DownloadResult::kSuccess, {0xFF}},
+      {"header of any characters", "\t x\r\n\x01\r\n\r\n#!\r\n5\r\n6\r\n7\r\n10000000\r\n",
+       DownloadResult::kSuccess, {0x01, 0xFF}},
+      {"first bit least significant", Rows({"10000000", "00000001", "11111111"}), DownloadResult::kSuccess,
+       {0x01, 0x80, 0xFF, 0xFF}},
+      {"groups run across line ends", Rows({"1000", "0001"}), DownloadResult::kSuccess, {0x81, 0xFF}},
+      {"a last partial group is dropped", Rows({"11110000", "1111"}), DownloadResult::kSuccess, {0x0F, 0xFF}},
+      {"first line may differ from the frame", Rows({"1", "0000000", "11111111", "00000000"}),
+       DownloadResult::kSuccess, {0x01, 0xFF, 0xFF}},
+      {"a shorter last line ends the data", Rows({"00000000", "11111111", "10000000", "0000", "xyz"}),
+       DownloadResult::kSuccess, {0x00, 0xFF, 0x01, 0xFF}},
+      {"a longer last line ends the data", Rows({"00000000", "1111", "1111", "100000000000", "xyz"}),
+       DownloadResult::kSuccess, {0x00, 0xFF, 0x01, 0xFF}},
+      {"an empty line ends the data", Rows({"00000000", "11111111", "", "10000000"}), DownloadResult::kSuccess,
+       {0x00, 0xFF, 0xFF}},
+      {"Ctrl-Z ends the data", Rows({"00000000", "11111111"}) + "\x1A" "10000000\r\n", DownloadResult::kSuccess,
+       {0x00, 0xFF, 0xFF}},
+      {"a blank", Rows({"0000 000"}), DownloadResult::kRbtIllegalCharacter, {}},
+      {"a tab", Rows({"00000000", "0000000\t"}), DownloadResult::kRbtIllegalCharacter, {0x00}},
+      {"a letter stops before the line's bits are sent", Rows({"00000000", "11111111x"}),
+       DownloadResult::kRbtIllegalCharacter, {0x00}},
+      {"lines ended by LF alone", kHeader + "10000000\n00000001\n", DownloadResult::kSuccess, {0x01, 0x80, 0xFF}},
+      {"nothing after the header", kHeader, DownloadResult::kSuccess, {0xFF}},
+      {"an empty frame line, then the end", Rows({"10000000", ""}), DownloadResult::kSuccess, {0x01, 0xFF}},
+      {"an empty frame line, then more empty lines and data", Rows({"10000000", "", "", "", "00000001"}),
+       DownloadResult::kSuccess, {0x01, 0x80, 0xFF}},
+  };
+  for (const ContentCase& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kRbt, c.text);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.Stored(), c.received) << c.name;
+    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
+  }
+}
+
+TEST(RbtLoader, StoresExactlyTheFileData) {
+  for (std::size_t rowBits : {8u, 32u, 75u, 1000u, 3000u}) {
+    const Bytes data = PatternBytes(4000, static_cast<std::uint32_t>(rowBits));
+    const BoardRun run = LoadOnBoard(Format::kRbt, RbtFile(data, rowBits));
+    ASSERT_EQ(run.result, DownloadResult::kSuccess) << rowBits;
+    Bytes expected = data;
+    expected.push_back(0xFF);
+    EXPECT_EQ(run.Stored(), expected) << rowBits;
+  }
+}
+
+TEST(RbtLoader, StopsAtEachPromCapacityCountingTheClosingByte) {
+  for (std::uint8_t index = 0; index < kMemoryTypeCount; ++index) {
+    const std::uint32_t capacity = kMemoryTypes[index].capacity;
+    const struct {
+      std::uint32_t dataBytes;
+      DownloadResult expected;
+    } limits[] = {{capacity - 2, DownloadResult::kSuccess},
+                  {capacity - 1, DownloadResult::kRbtMemoryTooSmall},
+                  {capacity, DownloadResult::kMemoryTooSmall}};
+    for (const auto& limit : limits) {
+      const BoardRun run = LoadOnBoard(Format::kRbt, RbtFile(PatternBytes(limit.dataBytes), 256), index);
+      EXPECT_EQ(run.result, limit.expected) << int(index) << ": " << limit.dataBytes;
+      // Every byte up to the one that reached the capacity was sent; the
+      // board's counter has 17 bits.
+      EXPECT_EQ(run.board->ByteCounter(), std::min(limit.dataBytes + 1, capacity) % 131072);
+    }
+  }
+}
+
+TEST(RbtLoader, ChecksTheBoardsCountAndSize) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    BoardOptions board;
+    DownloadResult expected;
+  } cases[] = {
+      {"256k board, 32767 data bytes", 32767, {.is256k = true}, DownloadResult::kSuccess},
+      {"256k board, 32768 data bytes", 32768, {.is256k = true}, DownloadResult::kRbtOnly256k},
+      {"miscounting board", 100, {.miscount = true}, DownloadResult::kRbtCommunication},
+      {"miscount wins over size", 40000, {.is256k = true, .miscount = true}, DownloadResult::kRbtCommunication},
+      {"absent board", 100, {.absent = true}, DownloadResult::kRbtCommunication},
+  };
+  for (const Case& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kRbt, RbtFile(PatternBytes(c.bytes), 64), 5, c.board);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+  }
+}
+
+// One bit line of any length, made on the fly.
+class LongLineSource final : public ByteSource {
+ public:
+  LongLineSource(std::uint64_t bits, char last) : bits_(bits), last_(last) {}
+  ReadChunk Read(std::span<char> buffer) override {
+    std::size_t n = 0;
+    if (!headerDone_) {
+      n = std::min(buffer.size(), kHeader.size());
+      std::memcpy(buffer.data(), kHeader.data(), n);
+      headerDone_ = true;
+      return ReadChunk{n, 0};
+    }
+    for (; n < buffer.size() && sent_ < bits_; ++n, ++sent_) buffer[n] = sent_ + 1 == bits_ ? last_ : "10"[sent_ % 2];
+    return ReadChunk{n, 0};
+  }
+
+ private:
+  std::uint64_t bits_;
+  char last_;
+  std::uint64_t sent_ = 0;
+  bool headerDone_ = false;
+};
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(RbtLoader, ABitLineOfAnyLengthGivesTheRulesResultInBoundedMemory) {
+  const long before = PeakKilobytes();
+  constexpr std::uint64_t kBits = 64'000'000;  // 64 MB on one line
+  {
+    LongLineSource source(kBits, '1');
+    const BoardRun run = LoadOnBoard(Format::kRbt, source);
+    EXPECT_EQ(run.result, DownloadResult::kMemoryTooSmall);
+    EXPECT_EQ(run.board->Memory()[131071], 0x55);  // all 131072 bytes were sent
+  }
+  {
+    // The bad character at its end is found before any of the line is sent.
+    LongLineSource source(kBits, 'x');
+    const BoardRun run = LoadOnBoard(Format::kRbt, source);
+    EXPECT_EQ(run.result, DownloadResult::kRbtIllegalCharacter);
+    EXPECT_EQ(run.board->ByteCounter(), 0u);
+  }
+  EXPECT_LT(PeakKilobytes() - before, 8192);
+}
+
+}  // namespace
+}  // namespace tavrenk

@@ -1,0 +1,511 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_source.h"
+
+namespace tavrenk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr std::string_view kDefaultsFile =
+    "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
+const std::string kNoConfig(kNoConfigurationFileMessage);
+
+using MemoryFlags = std::array<std::uint16_t, kMemoryTypeCount>;
+using ResetFlags = std::array<std::uint16_t, kResetPolarityCount>;
+
+// A group with only this flag set; kNone sets none.
+constexpr int kNone = -1;
+template <typename Flags>
+Flags Only(int index) {
+  Flags flags{};
+  if (index != kNone) flags[static_cast<std::size_t>(index)] = 1;
+  return flags;
+}
+
+Settings MakeSettings(int memory, int reset, std::string address, std::string name) {
+  Settings settings;
+  settings.memoryFlags = Only<MemoryFlags>(memory);
+  settings.resetFlags = Only<ResetFlags>(reset);
+  settings.portAddress = std::move(address);
+  settings.dataFileName = std::move(name);
+  return settings;
+}
+
+Settings Defaults() {
+  Settings settings;
+  SetDefaultSettings(settings);
+  return settings;
+}
+
+void ExpectSameStored(const Settings& actual, const Settings& expected) {
+  EXPECT_EQ(actual.memoryFlags, expected.memoryFlags);
+  EXPECT_EQ(actual.resetFlags, expected.resetFlags);
+  EXPECT_EQ(actual.portAddress, expected.portAddress);
+  EXPECT_EQ(actual.dataFileName, expected.dataFileName);
+}
+
+// Mixed case, 300 characters.
+std::string LongMixedCaseName() {
+  std::string name = "/Home/Dev/Chips/";
+  while (name.size() < 296) name += "AbCdE-fGh_";
+  name.resize(296);
+  return name + ".Mcs";
+}
+
+// A test name from a case's description: its words, capitalised and joined.
+std::string TestNameOf(std::string_view description) {
+  std::string name;
+  bool wordStart = true;
+  for (const char c : description) {
+    const bool alnum = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = !alnum;
+  }
+  return name;
+}
+
+class SettingsFileTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "tavrenk-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(directory_);
+  }
+
+  std::string PathOf(std::string_view name) const { return (directory_ / name).string(); }
+  std::string ConfigPath() const { return PathOf(kSettingsFileName); }
+
+  static void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+  }
+  // "" for what is not a regular file.
+  static std::string ReadBytes(const std::string& path) {
+    if (!fs::is_regular_file(path)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path directory_;
+};
+
+// --- the writer ---------------------------------------------------------
+
+TEST_F(SettingsFileTest, DefaultsWriteTheSixLinesExactly) {
+  const Settings settings = Defaults();
+  EXPECT_EQ(FormatSettingsFile(settings), kDefaultsFile);
+  std::string error;
+  ASSERT_TRUE(WriteSettingsFile(settings, &error, ConfigPath())) << error;
+  EXPECT_EQ(ReadBytes(ConfigPath()), kDefaultsFile);
+  EXPECT_EQ(Entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+struct FormatCase {
+  const char* name;
+  Settings settings;
+  std::string_view file;
+};
+
+TEST(SettingsFormat, WritesOneLinePerSetFlagAndTheNameAsHeld) {
+  Settings severalFlags = MakeSettings(1, 0, "2F8", "Not read");
+  severalFlags.memoryFlags[4] = 1;
+  severalFlags.resetFlags[1] = 2;
+  const FormatCase cases[] = {
+      {"several flags of a group, each written", severalFlags,
+       "[Setting]\r\nMemory=1\r\nMemory=4\r\nReset=0\r\nReset=1\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=2F8\r\n"},
+      {"a group without a flag has no line", MakeSettings(kNone, kNone, "", ""),
+       "[Setting]\r\nSimFile=\r\nPort=LPTx\r\nAddress=\r\n"},
+      {"only \"Not read\" exactly is NO", MakeSettings(0, 1, "3bc", "not read"),
+       "[Setting]\r\nMemory=0\r\nReset=1\r\nSimFile=not read\r\nPort=LPTx\r\nAddress=3bc\r\n"},
+      {"the address ends at its NUL", MakeSettings(5, 0, "2\0F"s, "/p/Chip.rbt"),
+       "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=2\r\n"},
+  };
+  for (const FormatCase& c : cases) EXPECT_EQ(FormatSettingsFile(c.settings), c.file) << c.name;
+}
+
+// --- save, then open ----------------------------------------------------
+
+struct RoundTripCase {
+  const char* name;
+  Settings saved;
+  Settings expected;  // read into MakeSettings(3, 1, "FFF", "before")
+};
+
+TEST_F(SettingsFileTest, SaveThenOpenGivesTheSettingsBack) {
+  const std::string longName = LongMixedCaseName();
+  ASSERT_EQ(longName.size(), 300u);
+  const std::string longestName(kMaxDataFileNameLength, 'Q');
+  const RoundTripCase cases[] = {
+      {"300-character mixed-case name, address upper-cased", MakeSettings(2, 1, "2f8", longName),
+       MakeSettings(2, 1, "2F8", longName)},
+      {"defaults", Defaults(), Defaults()},
+      {"longest name", MakeSettings(0, 0, "3BC", longestName), MakeSettings(0, 0, "3BC", longestName)},
+      {"empty groups keep what the record had", MakeSettings(kNone, kNone, "", ""),
+       MakeSettings(3, 1, "", "")},
+      {"a name with blanks at both ends", MakeSettings(4, 0, "1", " My Chip.MCS "),
+       MakeSettings(4, 0, "1", " My Chip.MCS ")},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(WriteSettingsFile(c.saved, &error, ConfigPath())) << error;
+    Settings read = MakeSettings(3, 1, "FFF", "before");
+    std::vector<std::string> messages;
+    EXPECT_TRUE(ReadSettingsFile(read, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
+    ExpectSameStored(read, c.expected);
+    EXPECT_TRUE(messages.empty());
+  }
+}
+
+TEST_F(SettingsFileTest, OutOfRangeValueClearsTheGroupAndTheSaveWritesNoLineForIt) {
+  WriteBytes(ConfigPath(), "Memory=6\r\nReset=-1\r\n");
+  Settings settings = Defaults();
+  ASSERT_TRUE(ReadSettingsFile(settings, {}, ConfigPath()));
+  EXPECT_EQ(settings.memoryFlags, Only<MemoryFlags>(kNone));
+  EXPECT_EQ(settings.resetFlags, Only<ResetFlags>(kNone));
+  ASSERT_TRUE(WriteSettingsFile(settings, nullptr, ConfigPath()));
+  EXPECT_EQ(ReadBytes(ConfigPath()), "[Setting]\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n");
+}
+
+// --- the reader ---------------------------------------------------------
+
+struct ReaderCase {
+  const char* name;
+  std::string file;
+  int memory;  // the flag set afterwards, or kNone
+  int reset;
+  std::string address;
+  std::string dataFile;
+  int noConfigMessages = 0;
+};
+
+// What every case starts from.
+const int kBaseMemory = 5;
+const int kBaseReset = 1;
+const char* const kBaseAddress = "378";
+const char* const kBaseName = "/old/Chip.mcs";
+
+const std::string kLongestName(kMaxDataFileNameLength, 'n');
+
+const ReaderCase kReaderCases[] = {
+    {"keys in any letter case", "memory=2\r\nReSeT=0\r\nsimFILE=/a/B.mcs\r\naddress=2f8\r\n", 2, 0, "2F8",
+     "/a/B.mcs"},
+    {"leading white space, control bytes, empty lines", "\r\n \t\0\x01\r\n\n   Memory=3\r\n\t\tReset=0"s, 3, 0,
+     kBaseAddress, kBaseName},
+    {"a blank before = makes the key unknown", "Memory =2\r\nReset\t=0\r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, kBaseName},
+    {"blanks between = and the number are skipped", "Memory=   4\r\n", 4, kBaseReset, kBaseAddress, kBaseName},
+    {"a blank or tab after the number chooses index 0", "Memory=4 \r\nReset=1\t\r\n", 0, 0, kBaseAddress,
+     kBaseName},
+    {"$ reads hexadecimal, + is allowed", "Memory=$3\r\nReset=+0\r\n", 3, 0, kBaseAddress, kBaseName},
+    {"an empty value or letters choose index 0", "Memory=\r\nReset=High\r\n", 0, 0, kBaseAddress, kBaseName},
+    {"6 clears the memory group", "Memory=6\r\n", kNone, kBaseReset, kBaseAddress, kBaseName},
+    {"-1 and 2 clear their groups", "Memory=-1\r\nReset=2\r\n", kNone, kNone, kBaseAddress, kBaseName},
+    {"the low 16 bits count, signed", "Memory=65538\r\nReset=$FFFF\r\n", 2, kNone, kBaseAddress, kBaseName},
+    {"values other than the name keep 50 characters",
+     "Memory=" + std::string(49, ' ') + "12\r\nReset=" + std::string(50, ' ') + "1\r\n", 1, 0, kBaseAddress,
+     kBaseName},
+    {"the later of two lines decides", "Memory=1\r\nAddress=2F8\r\nMemory=3\r\naddress=3bc\r\n", 3, kBaseReset,
+     "3BC", kBaseName},
+    {"NO means no file", "SimFile=NO\r\n", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
+    {"no in lower case", "SimFile=no", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
+    {"nO in mixed case", "SimFile=nO\r\n", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
+    {"NO with a blank is a name", "SimFile=NO \r\n", kBaseMemory, kBaseReset, kBaseAddress, "NO "},
+    {"an empty name", "SimFile=\r\n", kBaseMemory, kBaseReset, kBaseAddress, ""},
+    {"the name as written, = inside it", "SimFile=C:\\Work\\a=b\\Chip.Mcs\r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, "C:\\Work\\a=b\\Chip.Mcs"},
+    {"a longer name is cut, the rest of its line skipped",
+     "SimFile=" + kLongestName + "tail\r\nMemory=1\r\n", 1, kBaseReset, kBaseAddress, kLongestName},
+    {"the address upper-cased, blanks kept", "Address=1a \r\n", kBaseMemory, kBaseReset, "1A ", kBaseName},
+    {"an empty address", "Address=\r\n", kBaseMemory, kBaseReset, "", kBaseName},
+    {"an address of four characters is refused", "Address=2F8A\r\n", kBaseMemory, kBaseReset, kBaseAddress,
+     kBaseName},
+    {"unknown keys and the Port line are ignored silently", "Port=LPT2\r\nColor=red\r\n=5\r\n", kBaseMemory,
+     kBaseReset, kBaseAddress, kBaseName},
+    {"lines without =: [ and ; silent, others one message each",
+     "[Setting]\r\n;comment\r\nhello\r\nMemory=1\r\n9lives\r\n#x\r\n[x\r\n", 1, kBaseReset, kBaseAddress,
+     kBaseName, 3},
+    {"a section line holding = is an unknown key", "[Setting] Memory=2\r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, kBaseName},
+    {"lines ended by LF alone", "[Setting]\nMemory=2\nReset=0\nSimFile=/tmp/x.rbt\nPort=LPTx\nAddress=2bc\n", 2,
+     0, "2BC", "/tmp/x.rbt"},
+    {"lines ended by CR alone", "Memory=4\rReset=0\r", 4, 0, kBaseAddress, kBaseName},
+    {"Ctrl-Z ends the file, the text before it on its line counts",
+     "Memory=1\r\nAddress=2F\x1a" "8\r\nMemory=3\r\nbad line\r\n", 1, kBaseReset, "2F", kBaseName},
+    {"Ctrl-Z at the start of a line", "Reset=0\r\n\x1aMemory=2\r\n", kBaseMemory, 0, kBaseAddress, kBaseName},
+    {"an empty file", "", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+
+class ReaderTest : public SettingsFileTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderTest, AppliesWhatTheFileSays) {
+  const ReaderCase& c = GetParam();
+  WriteBytes(ConfigPath(), c.file);
+  Settings settings = MakeSettings(kBaseMemory, kBaseReset, kBaseAddress, kBaseName);
+  std::vector<std::string> messages;
+  EXPECT_TRUE(ReadSettingsFile(settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
+  ExpectSameStored(settings, MakeSettings(c.memory, c.reset, c.address, c.dataFile));
+  EXPECT_EQ(messages, std::vector<std::string>(static_cast<std::size_t>(c.noConfigMessages), kNoConfig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderTest, ::testing::ValuesIn(kReaderCases),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
+
+// Gives its bytes, then fails as a broken disk does.
+class FailingSource final : public ByteSource {
+ public:
+  explicit FailingSource(std::string_view data) : data_(data) {}
+  ReadChunk Read(std::span<char> buffer) override {
+    if (served_) return ReadChunk{0, EIO};
+    served_ = true;
+    const std::size_t n = std::min(buffer.size(), data_.size());
+    std::copy_n(data_.data(), n, buffer.data());
+    return ReadChunk{n, 0};
+  }
+
+ private:
+  std::string_view data_;
+  bool served_ = false;
+};
+
+TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {
+  FailingSource source("bad line\r\nMemory=1\r\nSimFile=/new/Chip.mcs\r\nAddr");
+  Settings settings = Defaults();
+  std::vector<std::string> messages;
+  EXPECT_FALSE(ReadSettingsFrom(source, settings, [&](std::string_view m) { messages.emplace_back(m); },
+                                "tavrenk.cfg"));
+  ExpectSameStored(settings, Defaults());
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          kNoConfig, "Error reading configuration file tavrenk.cfg: "s + std::strerror(EIO)}));
+}
+
+TEST_F(SettingsFileTest, OpenOfAFileThatFailsToReadReportsItAndGoesOn) {
+  // Reading this process's memory at offset 0 fails with an I/O error.
+  const std::string path = "/proc/self/mem";
+  int errorNumber = 0;
+  const auto probe = FileSource::Open(path, errorNumber);
+  std::array<char, 1> byte{};
+  if (!probe || probe->Read(byte).errorNumber == 0) GTEST_SKIP() << path << " does not fail to read here";
+
+  Settings settings = Defaults();
+  const SettingCommandOutcome outcome = OpenSettingCommand(settings, path);
+  ExpectSameStored(settings, Defaults());
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind(kSettingsReadErrorMessage, 0), 0u) << outcome.messages[0];
+}
+
+// --- failed saves ---------------------------------------------------------
+
+const std::string kOldFile = "[Setting]\r\nMemory=2\r\nAddress=2F8\r\n";
+
+class SaveFailureTest;
+
+struct SaveFailureCase {
+  const char* name;
+  // Prepares the failure; returns the path to save to.
+  std::function<std::string(SaveFailureTest&)> arrange;
+  int expectedError;
+  bool permissionBits = false;  // root writes regardless of them
+};
+
+void PrintTo(const SaveFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveFailureTest : public SettingsFileTest, public ::testing::WithParamInterface<SaveFailureCase> {
+ public:
+  std::string ExistingConfig() {
+    WriteBytes(ConfigPath(), kOldFile);
+    return ConfigPath();
+  }
+  // A full disk as far as this process can tell: writes past a few bytes fail.
+  void LimitFileSize(rlim_t bytes) {
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit_.emplace()), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = *savedLimit_;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  void RestoreFileSize() {
+    if (savedLimit_) ::setrlimit(RLIMIT_FSIZE, &*savedLimit_);
+    savedLimit_.reset();
+  }
+  void TearDown() override {
+    RestoreFileSize();
+    SettingsFileTest::TearDown();
+  }
+
+ private:
+  std::optional<rlimit> savedLimit_;
+};
+
+const SaveFailureCase kSaveFailureCases[] = {
+    {"directory does not exist", [](SaveFailureTest& t) { return t.PathOf("missing/tavrenk.cfg"); }, ENOENT},
+    {"disk full", [](SaveFailureTest& t) {
+       const std::string path = t.ExistingConfig();
+       t.LimitFileSize(10);
+       return path;
+     }, EFBIG},
+    {"a directory where the file should be",
+     [](SaveFailureTest& t) {
+       fs::create_directory(t.ConfigPath());
+       return t.ConfigPath();
+     },
+     EISDIR},
+    {"directory without write permission",
+     [](SaveFailureTest& t) {
+       const std::string path = t.ExistingConfig();
+       fs::permissions(t.directory_, fs::perms::owner_read | fs::perms::owner_exec);
+       return path;
+     },
+     EACCES, true},
+    {"file without write permission",
+     [](SaveFailureTest& t) {
+       const std::string path = t.ExistingConfig();
+       fs::permissions(path, fs::perms::owner_read);
+       return path;
+     },
+     EACCES, true},
+};
+
+TEST_P(SaveFailureTest, LeavesTheOldFileWholeAndReportsTheReason) {
+  const SaveFailureCase& c = GetParam();
+  if (c.permissionBits && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  const std::string path = c.arrange(*this);
+  const std::vector<std::string> before = Entries();
+  const std::string oldContent = ReadBytes(ConfigPath());
+
+  std::string error;
+  EXPECT_FALSE(WriteSettingsFile(Defaults(), &error, path));
+  EXPECT_EQ(error, std::strerror(c.expectedError));
+  const SettingCommandOutcome outcome = SaveSettingCommand(Defaults(), path);
+  RestoreFileSize();
+
+  EXPECT_FALSE(outcome.settingsChanged);
+  EXPECT_EQ(outcome.messages,
+            std::vector<std::string>{"File can't open\n" + path + ": " + std::strerror(c.expectedError)});
+  EXPECT_EQ(ReadBytes(ConfigPath()), oldContent);
+  EXPECT_EQ(Entries(), before) << "no new file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest, ::testing::ValuesIn(kSaveFailureCases),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
+
+TEST_F(SettingsFileTest, SettingsTheFileCannotHoldAreRefusedBeforeTouchingIt) {
+  WriteBytes(ConfigPath(), kOldFile);
+  const std::pair<Settings, std::string_view> cases[] = {
+      {MakeSettings(5, 0, "", "/p/a\nb.mcs"), "line break or Ctrl-Z"},
+      {MakeSettings(5, 0, "", "/p/a\rb.mcs"), "line break or Ctrl-Z"},
+      {MakeSettings(5, 0, "", "/p/a\x1a.mcs"), "line break or Ctrl-Z"},
+      {MakeSettings(5, 0, "", std::string(kMaxDataFileNameLength + 1, 'x')), "longer than 4095"},
+      {MakeSettings(5, 0, "2F8A", "a.mcs"), "longer than 3"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    std::string error;
+    EXPECT_FALSE(WriteSettingsFile(settings, &error, ConfigPath()));
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(ConfigPath()), kOldFile);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+// --- what a save keeps ----------------------------------------------------
+
+TEST_F(SettingsFileTest, SaveKeepsTheOldFilesPermissionsAndGivesANewOneTheUsualOnes) {
+  const mode_t oldMask = ::umask(022);
+  ASSERT_TRUE(WriteSettingsFile(Defaults(), nullptr, ConfigPath()));
+  EXPECT_EQ(fs::status(ConfigPath()).permissions(), static_cast<fs::perms>(0644));
+  fs::permissions(ConfigPath(), static_cast<fs::perms>(0600));
+  ASSERT_TRUE(WriteSettingsFile(MakeSettings(1, 1, "2F8", "x.mcs"), nullptr, ConfigPath()));
+  EXPECT_EQ(fs::status(ConfigPath()).permissions(), static_cast<fs::perms>(0600));
+  ::umask(oldMask);
+}
+
+TEST_F(SettingsFileTest, SaveThroughASymbolicLinkUpdatesTheFileItNames) {
+  const std::string real = PathOf("real.cfg");
+  WriteBytes(real, kOldFile);
+  fs::create_symlink("real.cfg", ConfigPath());
+  ASSERT_TRUE(WriteSettingsFile(Defaults(), nullptr, ConfigPath()));
+  EXPECT_TRUE(fs::is_symlink(ConfigPath()));
+  EXPECT_EQ(ReadBytes(real), kDefaultsFile);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"real.cfg", kSettingsFileName}));
+}
+
+// --- the two commands and the start-up load ---------------------------------
+
+TEST_F(SettingsFileTest, OpenWithoutAFileSaysSoAndChangesNothing) {
+  Settings settings = MakeSettings(2, 1, "2F8", "/p/Chip.mcs");
+  const SettingCommandOutcome outcome = OpenSettingCommand(settings, ConfigPath());
+  EXPECT_FALSE(outcome.settingsChanged);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{"File can't open"});
+  ExpectSameStored(settings, MakeSettings(2, 1, "2F8", "/p/Chip.mcs"));
+}
+
+TEST_F(SettingsFileTest, OpenAppliesTheFileAndPassesTheReadersMessages) {
+  WriteBytes(ConfigPath(), "junk\r\nMemory=1\r\nmore junk\r\n");
+  Settings settings = Defaults();
+  const SettingCommandOutcome outcome = OpenSettingCommand(settings, ConfigPath());
+  EXPECT_TRUE(outcome.settingsChanged);
+  EXPECT_EQ(outcome.messages, (std::vector<std::string>{kNoConfig, kNoConfig}));
+  EXPECT_EQ(settings.memoryFlags, Only<MemoryFlags>(1));
+}
+
+TEST_F(SettingsFileTest, SaveSucceedsSilently) {
+  const SettingCommandOutcome outcome = SaveSettingCommand(Defaults(), ConfigPath());
+  EXPECT_FALSE(outcome.settingsChanged);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(ReadBytes(ConfigPath()), kDefaultsFile);
+}
+
+TEST_F(SettingsFileTest, StartupLoadPassesOverAMissingFileSilently) {
+  Settings settings = Defaults();
+  std::vector<std::string> messages;
+  const auto collect = [&](std::string_view m) { messages.emplace_back(m); };
+  LoadStartupSettings(settings, collect, ConfigPath());
+  EXPECT_TRUE(messages.empty());
+  ExpectSameStored(settings, Defaults());
+
+  WriteBytes(ConfigPath(), "Reset=1\r\noops\r\n");
+  LoadStartupSettings(settings, collect, ConfigPath());
+  EXPECT_EQ(messages, std::vector<std::string>{kNoConfig});
+  EXPECT_EQ(settings.resetFlags, Only<ResetFlags>(1));
+}
+
+}  // namespace
+}  // namespace tavrenk

@@ -1,0 +1,102 @@
+#pragma once
+
+// Small builders for data files and a scratch directory, for tests.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tavrenk::testing {
+
+inline std::string McsRecord(std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> body{static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+                                 static_cast<std::uint8_t>(address & 0xFF), type};
+  body.insert(body.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (std::uint8_t b : body) sum += b;
+  body.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
+  std::string line = ":";
+  char hex[3];
+  for (std::uint8_t b : body) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    line += hex;
+  }
+  return line;
+}
+
+inline std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint32_t seed = 1) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// The segment record, data records of recordSize bytes from address 0,
+// and the end record, each line ended by eol. Data past 64 KB gets a
+// segment record at each 64 KB boundary.
+inline std::string McsFile(const std::vector<std::uint8_t>& data, std::size_t recordSize = 16,
+                           const std::string& eol = "\r\n") {
+  std::string text = McsRecord(0, 2, {0, 0}) + eol;
+  for (std::size_t offset = 0; offset < data.size(); offset += recordSize) {
+    if (offset > 0 && offset % 0x10000 == 0) {
+      const auto segment = static_cast<std::uint16_t>(offset / 16);
+      text += McsRecord(0, 2, {static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment)}) + eol;
+    }
+    const std::size_t n = std::min(recordSize, data.size() - offset);
+    text += McsRecord(static_cast<std::uint16_t>(offset & 0xFFFF), 0,
+                      std::vector<std::uint8_t>(data.begin() + offset, data.begin() + offset + n)) + eol;
+  }
+  return text + McsRecord(0, 1, {}) + eol;
+}
+
+// Seven header lines, then the bits of data (first bit least significant)
+// in rows of rowBits.
+inline std::string RbtFile(const std::vector<std::uint8_t>& data, std::size_t rowBits = 32,
+                           const std::string& eol = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= 7; ++i) text += "Header line " + std::to_string(i) + eol;
+  std::string bits;
+  for (std::uint8_t b : data) {
+    for (int i = 0; i < 8; ++i) bits += ((b >> i) & 1) ? '1' : '0';
+  }
+  for (std::size_t i = 0; i < bits.size(); i += rowBits) text += bits.substr(i, rowBits) + eol;
+  return text;
+}
+
+// A fresh directory under the system's temporary folder, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrenk-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tavrenk::testing
