@@ -1,5 +1,7 @@
 #include "common/text_reader.h"
 
+#include <cstring>
+
 namespace tavrenk {
 
 TextReader::TextReader(ByteSource& source, std::size_t bufferSize)
@@ -15,6 +17,8 @@ bool TextReader::Refill() {
   }
   position_ = 0;
   filled_ = chunk.count;
+  const void* ctrlZ = std::memchr(buffer_.data(), kCtrlZ, filled_);
+  contentEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer_.data()) : filled_;
   bytesRead_ += chunk.count;
   if (observer_) observer_(bytesRead_);
   return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/byte_source.h"
@@ -48,6 +49,16 @@ class TextReader {
   }
   bool AtEnd() { return Peek() == kEnd; }
 
+  // The bytes already buffered from the next one on, up to a Ctrl-Z: for
+  // readers that scan many bytes at once. Empty at the end.
+  std::string_view Buffered() {
+    if (position_ == filled_ && !Refill()) return {};
+    if (position_ == contentEnd_ && contentEnd_ < filled_) ended_ = true;  // at a Ctrl-Z
+    return std::string_view(buffer_.data() + position_, contentEnd_ - position_);
+  }
+  // Passes over n bytes of what Buffered() showed.
+  void Consume(std::size_t n) { position_ += n; }
+
   static bool IsLineEndByte(int c) { return c == kCr || c == kLf; }
 
   // Passes over one line end (CR, CR LF or LF) if one comes next.
@@ -72,6 +83,7 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::size_t contentEnd_ = 0;  // the first Ctrl-Z in the buffer, or filled_
   std::uint64_t bytesRead_ = 0;
   bool ended_ = false;
   int errorNumber_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/board_spec.h"
 
 #include "board/emulated_board.h"
+#include "platform/parport_provider.h"
 
 namespace tavrenk {
 
@@ -25,11 +26,6 @@ class EmulatorProvider final : public PortProvider {
   std::shared_ptr<EmulatedBoard> lastBoard_;
 };
 
-class UnavailableProvider final : public PortProvider {
- public:
-  PortOpening Open(std::uint16_t) override { return {nullptr, "The parallel port is not available yet"}; }
-};
-
 // "name" or "name:rest"; the rest after the first colon, if any.
 std::optional<std::string_view> ArgumentOf(std::string_view spec, std::string_view name) {
   if (spec == name) return std::string_view{};
@@ -50,8 +46,8 @@ BoardChoice ChooseBoard(std::string_view spec) {
     choice.emulated = true;
     return choice;
   }
-  if (ArgumentOf(spec, kParport)) {
-    choice.provider = std::make_unique<UnavailableProvider>();
+  if (const auto device = ArgumentOf(spec, kParport)) {
+    choice.provider = MakeParportProvider(std::string(*device));
     return choice;
   }
   choice.error = "unknown board \"" + std::string(spec) +

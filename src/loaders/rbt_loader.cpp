@@ -19,24 +19,42 @@ RbtLoader::RbtLoader(const TransferTarget& target, TextReader& file)
 DownloadResult RbtLoader::RbtReadBitLine() {
   bits_.clear();
   lineLength_ = 0;
-  for (int c = file_.Peek(); c != TextReader::kEnd && !TextReader::IsLineEndByte(c); c = file_.Peek()) {
-    if (c != '0' && c != '1') return DownloadResult::kRbtIllegalCharacter;
+  for (std::string_view chunk = file_.Buffered(); !chunk.empty(); chunk = file_.Buffered()) {
+    std::size_t n = 0;
+    while (n < chunk.size() && (chunk[n] == '0' || chunk[n] == '1')) ++n;
     // Past the limit the bits already held fill the PROM, so the rest of the
     // line only has to be checked, not kept.
-    if (bits_.size() < heldLimit_) bits_.push_back(static_cast<char>(c));
-    ++lineLength_;
-    file_.Advance();
+    bits_.append(chunk.substr(0, std::min(n, heldLimit_ - bits_.size())));
+    lineLength_ += n;
+    file_.Consume(n);
+    if (n == chunk.size()) continue;
+    if (!TextReader::IsLineEndByte(chunk[n])) return DownloadResult::kRbtIllegalCharacter;
+    break;
   }
   file_.SkipLineEnd();
   return DownloadResult::kSuccess;
 }
 
+DownloadResult RbtLoader::SendByte(std::uint8_t value) {
+  target_.link.LinkWriteByte(target_.port, value);
+  return ++bytesSent_ >= target_.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
+}
+
 DownloadResult RbtLoader::SendLineBits() {
-  const std::uint32_t capacity = target_.Capacity();
-  for (char c : bits_) {
-    if (!RbtPackBit(static_cast<std::uint8_t>(c - '0'), byteAccumulator_, bitCount_)) continue;
-    target_.link.LinkWriteByte(target_.port, byteAccumulator_);
-    if (++bytesSent_ >= capacity) return DownloadResult::kMemoryTooSmall;
+  const std::size_t count = bits_.size();
+  std::size_t i = 0;
+  while (i < count) {
+    // Whole bytes at once while the groups line up; the same packing as
+    // RbtPackBit bit by bit.
+    if (bitCount_ == 0 && count - i >= 8) {
+      std::uint8_t value = 0;
+      for (int k = 0; k < 8; ++k) value = static_cast<std::uint8_t>(value | ((bits_[i + k] - '0') << k));
+      i += 8;
+      if (const auto result = SendByte(value); result != DownloadResult::kSuccess) return result;
+      continue;
+    }
+    if (!RbtPackBit(static_cast<std::uint8_t>(bits_[i++] - '0'), byteAccumulator_, bitCount_)) continue;
+    if (const auto result = SendByte(byteAccumulator_); result != DownloadResult::kSuccess) return result;
   }
   return DownloadResult::kSuccess;
 }
@@ -66,8 +84,7 @@ DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
     if (bitLine >= 3 && lineLength_ != frameLength) break;
   }
 
-  target_.link.LinkWriteByte(target_.port, kRbtClosingByte);
-  if (++bytesSent_ >= target_.Capacity()) return DownloadResult::kRbtMemoryTooSmall;
+  if (SendByte(kRbtClosingByte) != DownloadResult::kSuccess) return DownloadResult::kRbtMemoryTooSmall;
   return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
                         onChecking);
 }

@@ -30,6 +30,7 @@ class RbtLoader {
  private:
   DownloadResult SkipHeader();
   DownloadResult SendLineBits();
+  DownloadResult SendByte(std::uint8_t value);
 
   TransferTarget target_;
   TextReader& file_;

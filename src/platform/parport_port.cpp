@@ -49,24 +49,28 @@ ParportPort::~ParportPort() {
   system_->Close(fd_);
 }
 
+void ParportPort::Remember(std::string fault) {
+  if (fault_.empty()) fault_ = std::move(fault);
+}
+
 void ParportPort::Out(std::uint16_t address, std::uint8_t value) {
   if (address != base_) {
-    if (fault_.empty()) fault_ = "write to " + HexAddress(address) + " refused: only the data register is used";
+    Remember("write to " + HexAddress(address) + " refused: only the data register is used");
     return;
   }
   const int error = system_->Ioctl(fd_, PPWDATA, &value);
-  if (error != 0 && fault_.empty()) fault_ = "PPWDATA on " + device_ + " failed: " + SystemReason(error);
+  if (error != 0) Remember("PPWDATA on " + device_ + " failed: " + SystemReason(error));
 }
 
 std::uint8_t ParportPort::In(std::uint16_t address) {
   if (address != static_cast<std::uint16_t>(base_ + 1)) {
-    if (fault_.empty()) fault_ = "read of " + HexAddress(address) + " refused: only the status register is used";
+    Remember("read of " + HexAddress(address) + " refused: only the status register is used");
     return kSilentStatus;
   }
   std::uint8_t status = 0;
   const int error = system_->Ioctl(fd_, PPRSTATUS, &status);
   if (error != 0) {
-    if (fault_.empty()) fault_ = "PPRSTATUS on " + device_ + " failed: " + SystemReason(error);
+    Remember("PPRSTATUS on " + device_ + " failed: " + SystemReason(error));
     return kSilentStatus;
   }
   return status;

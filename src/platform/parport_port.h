@@ -46,6 +46,7 @@ class ParportPort final : public PortIo {
 
  private:
   ParportPort(std::shared_ptr<ParportSystem> system, int fd, std::string device, std::uint16_t base);
+  void Remember(std::string fault);
 
   std::shared_ptr<ParportSystem> system_;
   int fd_;

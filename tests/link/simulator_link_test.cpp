@@ -75,8 +75,10 @@ TEST(SimulatorLink, WritesExactlyTheseBytes) {
     c.run(link);
     EXPECT_EQ(port.Writes(), Bytes(c.writes)) << c.name;
     for (const auto& access : port.accesses) {
-      if (access.kind == RecordingPort::Access::kOut) EXPECT_EQ(access.address, kPort) << c.name;
-      if (access.kind == RecordingPort::Access::kIn) EXPECT_EQ(access.address, kPort + 1) << c.name;
+      using Kind = RecordingPort::Access::Kind;
+      if (access.kind == Kind::kOut || access.kind == Kind::kIn) {
+        EXPECT_EQ(access.address, access.kind == Kind::kIn ? kPort + 1 : kPort) << c.name;
+      }
     }
   }
 }
