@@ -1,5 +1,7 @@
 #include "common/text_reader.h"
 
+#include "support/sources.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,25 +65,8 @@ TEST(TextReader, SkipsWhiteSpaceButNotCtrlZ) {
   EXPECT_TRUE(tailReader.SkipWhiteThenAtEnd());
 }
 
-// A source whose device fails once its first chunk is served.
-class ErrorAfter final : public ByteSource {
- public:
-  explicit ErrorAfter(std::string_view data) : data_(data) {}
-  ReadChunk Read(std::span<char> buffer) override {
-    if (served_) return ReadChunk{0, EIO};
-    served_ = true;
-    const std::size_t n = std::min(buffer.size(), data_.size());
-    std::copy_n(data_.data(), n, buffer.data());
-    return ReadChunk{n, 0};
-  }
-
- private:
-  std::string_view data_;
-  bool served_ = false;
-};
-
 TEST(TextReader, AReadErrorEndsTheContentAndIsKept) {
-  ErrorAfter source("abc");
+  ::tavrenk::testing::FailingAfter source("abc");
   TextReader reader(source, 16);
   std::string line;
   reader.ReadLine(line, 255);

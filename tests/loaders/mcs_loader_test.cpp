@@ -1,12 +1,12 @@
 #include "loaders/mcs_loader.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstring>
 
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
@@ -176,12 +176,6 @@ class ZeroRecordSource final : public ByteSource {
   bool started_ = false;
   bool done_ = false;
 };
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 TEST(McsLoader, StreamsAMillionRecordsInBoundedMemory) {
   const long before = PeakKilobytes();

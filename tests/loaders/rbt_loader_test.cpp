@@ -1,12 +1,12 @@
 #include "loaders/rbt_loader.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstring>
 
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
@@ -147,12 +147,6 @@ class LongLineSource final : public ByteSource {
   std::uint64_t sent_ = 0;
   bool headerDone_ = false;
 };
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 TEST(RbtLoader, ABitLineOfAnyLengthGivesTheRulesResultInBoundedMemory) {
   const long before = PeakKilobytes();

@@ -5,29 +5,12 @@
 
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
 
 using namespace testing;
-
-// Serves a prefix of the file, then the device fails.
-class FailingAfter final : public ByteSource {
- public:
-  FailingAfter(std::string data, std::size_t good) : data_(std::move(data)), good_(good) {}
-  ReadChunk Read(std::span<char> buffer) override {
-    const std::size_t n = std::min(buffer.size(), good_ - position_);
-    if (n == 0) return ReadChunk{0, EIO};
-    std::memcpy(buffer.data(), data_.data() + position_, n);
-    position_ += n;
-    return ReadChunk{n, 0};
-  }
-
- private:
-  std::string data_;
-  std::size_t good_;
-  std::size_t position_ = 0;
-};
 
 TEST(ReadError, NeverPassesAsACompleteLoad) {
   const auto data = PatternBytes(3000);

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "support/sources.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -289,25 +291,8 @@ TEST_P(ReaderTest, AppliesWhatTheFileSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderTest, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return TestNameOf(info.param.name); });
 
-// Gives its bytes, then fails as a broken disk does.
-class FailingSource final : public ByteSource {
- public:
-  explicit FailingSource(std::string_view data) : data_(data) {}
-  ReadChunk Read(std::span<char> buffer) override {
-    if (served_) return ReadChunk{0, EIO};
-    served_ = true;
-    const std::size_t n = std::min(buffer.size(), data_.size());
-    std::copy_n(data_.data(), n, buffer.data());
-    return ReadChunk{n, 0};
-  }
-
- private:
-  std::string_view data_;
-  bool served_ = false;
-};
-
 TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {
-  FailingSource source("bad line\r\nMemory=1\r\nSimFile=/new/Chip.mcs\r\nAddr");
+  ::tavrenk::testing::FailingAfter source("bad line\r\nMemory=1\r\nSimFile=/new/Chip.mcs\r\nAddr");
   Settings settings = Defaults();
   std::vector<std::string> messages;
   EXPECT_FALSE(ReadSettingsFrom(source, settings, [&](std::string_view m) { messages.emplace_back(m); },
