@@ -1,5 +1,6 @@
 #include "common/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavrenk {
@@ -36,15 +37,23 @@ void TextReader::SkipLineEnd() {
 
 void TextReader::ReadLine(std::string& line, std::size_t maxKeep) {
   line.clear();
-  for (int c = Peek(); c != kEnd && !IsLineEndByte(c); c = Peek()) {
-    if (line.size() < maxKeep) line.push_back(static_cast<char>(c));
-    Advance();
+  for (std::string_view chunk = Buffered(); !chunk.empty(); chunk = Buffered()) {
+    std::size_t n = 0;
+    while (n < chunk.size() && !IsLineEndByte(chunk[n])) ++n;
+    line.append(chunk.substr(0, std::min(n, maxKeep - std::min(maxKeep, line.size()))));
+    Consume(n);
+    if (n < chunk.size()) break;
   }
   SkipLineEnd();
 }
 
 void TextReader::SkipLine() {
-  for (int c = Peek(); c != kEnd && !IsLineEndByte(c); c = Peek()) Advance();
+  for (std::string_view chunk = Buffered(); !chunk.empty(); chunk = Buffered()) {
+    std::size_t n = 0;
+    while (n < chunk.size() && !IsLineEndByte(chunk[n])) ++n;
+    Consume(n);
+    if (n < chunk.size()) break;
+  }
   SkipLineEnd();
 }
 

@@ -11,30 +11,32 @@ constexpr std::size_t kShortestRecord = 11;
 constexpr std::uint8_t kSegmentRecordLength = 2;
 
 // Only upper-case digits count in a record line.
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr std::array<std::int8_t, 256> kHexDigitValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return values;
+}();
+
+int HexDigitValue(char c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace
-
-std::uint8_t McsLoader::ByteAt(std::size_t p) const {
-  return static_cast<std::uint8_t>(HexDigitValue(line_[p - 1]) * 16 + HexDigitValue(line_[p]));
-}
-
-std::uint16_t McsLoader::RecordAddress() const {
-  return static_cast<std::uint16_t>(ByteAt(4) * 256 + ByteAt(6));
-}
 
 DownloadResult McsLoader::McsReadRecord() {
   file_.ReadLine(line_, kMcsMaxLineLength);
   const std::size_t length = line_.size();
   unsigned sum = 0;
   // Position 1 is the start mark; every later character must be a digit.
+  // Each pair ending at an odd position is a byte.
   for (std::size_t i = 2; i <= length; ++i) {
-    if (HexDigitValue(line_[i - 1]) < 0) return DownloadResult::kMcsIllegalCharacter;
-    if (i % 2 == 1) sum += ByteAt(i - 1);
+    const int digit = HexDigitValue(line_[i - 1]);
+    if (digit < 0) return DownloadResult::kMcsIllegalCharacter;
+    if (i % 2 == 1) {
+      const auto byte = static_cast<std::uint8_t>(HexDigitValue(line_[i - 2]) * 16 + digit);
+      bytes_[i / 2 - 1] = byte;
+      sum += byte;
+    }
   }
   if (sum % 256 != 0) return DownloadResult::kMcsChecksum;
   if (length < kShortestRecord) return DownloadResult::kMcsLineLength;

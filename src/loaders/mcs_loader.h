@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -21,20 +22,20 @@ class McsLoader {
   DownloadResult McsReadRecord();
 
   // Fields of the record last read (valid after McsReadRecord gave 0).
-  std::uint8_t RecordLength() const { return ByteAt(2); }
-  std::uint16_t RecordAddress() const;
-  std::uint8_t RecordType() const { return ByteAt(8); }
+  std::uint8_t RecordLength() const { return bytes_[0]; }
+  std::uint16_t RecordAddress() const { return static_cast<std::uint16_t>(bytes_[1] * 256 + bytes_[2]); }
+  std::uint8_t RecordType() const { return bytes_[3]; }
   // Data byte j (1-based) of the record.
-  std::uint8_t RecordByte(unsigned j) const { return ByteAt(2 * j + 8); }
+  std::uint8_t RecordByte(unsigned j) const { return bytes_[3 + j]; }
 
  private:
-  // The byte written at the 1-based positions p and p + 1.
-  std::uint8_t ByteAt(std::size_t p) const;
   DownloadResult SendRecordData();
 
   TransferTarget target_;
   TextReader& file_;
   std::string line_;
+  // The bytes the line's digit pairs spell, from the byte count on.
+  std::array<std::uint8_t, kMcsMaxLineLength / 2> bytes_{};
   std::uint32_t expectedAddress_ = 0;
   std::uint32_t segmentBase_ = 0;
   std::uint32_t bytesSent_ = 0;
