@@ -77,6 +77,12 @@ inline constexpr std::uint32_t kSsCenter = 0x00000001;
 
 inline constexpr int kNoControlId = 65535;
 
+// Buttons that end a dialog, and the command that closes a program's main
+// window.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kExitCommand = 24340;
+
 enum class ControlClass { kButton, kStatic, kEdit };
 
 // Positions and sizes in dialog units: a quarter of the dialog font's

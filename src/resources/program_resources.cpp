@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/window_application.h"
 
 namespace tavrenk {
 
@@ -86,12 +85,11 @@ constexpr std::array kDialogs{
                    kAboutControls},
 };
 
-const std::array kIcons{kProgramIcon};
-
 }  // namespace
 
 const ResourceModule& ProgramResources() {
-  static const ResourceModule module{kMenus, kAcceleratorTables, kDialogs, kIcons};
+  static const std::array icons{kProgramIcon};
+  static const ResourceModule module{kMenus, kAcceleratorTables, kDialogs, icons};
   return module;
 }
 

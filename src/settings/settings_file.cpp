@@ -64,8 +64,9 @@ void ApplyLine(Settings& settings, std::string_view line, const SettingsMessageS
   } else if (IsKey(key, kResetKey)) {
     ApplyFlags(settings.resetFlags, value);
   } else if (IsKey(key, kAddressKey)) {
-    // A longer address does not fit the field; the old one stays.
-    if (value.size() <= kPortAddressLength) settings.portAddress = value;
+    // A longer address does not fit the field; the old one stays. The
+    // field's text ends at a NUL, as the writer takes it.
+    if (value.size() <= kPortAddressLength) settings.portAddress = value.substr(0, value.find('\0'));
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/memory_cap.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -144,47 +144,26 @@ TEST(McsLoader, ChecksTheBoardsCountAndSize) {
   }
 }
 
-// Makes a million zero-length data records on the fly, so the test itself
-// holds none of them.
-class ZeroRecordSource final : public ByteSource {
- public:
-  explicit ZeroRecordSource(std::size_t records) : remaining_(records) {}
-  ReadChunk Read(std::span<char> buffer) override {
-    std::size_t n = 0;
-    while (n + 32 <= buffer.size() && !done_) {
-      const std::string line = Next();
-      std::memcpy(buffer.data() + n, line.data(), line.size());
-      n += line.size();
-    }
-    return ReadChunk{n, 0};
-  }
-
- private:
-  std::string Next() {
-    if (!started_) {
-      started_ = true;
-      return McsRecord(0, 2, {0, 0}) + "\r\n";
-    }
-    if (remaining_ > 0) {
-      --remaining_;
-      return ":0000000000\r\n";
-    }
-    done_ = true;
-    return McsRecord(0, 1, {}) + "\r\n";
-  }
-  std::size_t remaining_;
-  bool started_ = false;
-  bool done_ = false;
-};
-
-TEST(McsLoader, StreamsAMillionRecordsInBoundedMemory) {
-  const long before = PeakKilobytes();
-  ZeroRecordSource source(1'000'000);
-  const BoardRun run = LoadOnBoard(Format::kMcs, source);
-  EXPECT_EQ(run.result, DownloadResult::kSuccess);
-  EXPECT_EQ(run.board->ByteCounter(), 0u);
-  // The file is 13 MB; holding it would show here.
-  EXPECT_LT(PeakKilobytes() - before, 4096);
+TEST(McsLoader, StreamsAFileOfAnySizeInBoundedMemory) {
+  // Data records, then 5 million records without data: 64 MB made as they
+  // are read, with room for 16 MB more memory: holding the file would run
+  // out.
+  constexpr std::uint64_t kRecordsPerPiece = 256;
+  constexpr std::uint64_t kPieces = 5'000'000 / kRecordsPerPiece;
+  constexpr std::size_t kHeadroom = std::size_t{16} << 20;
+  const std::vector<std::uint8_t> data = PatternBytes(1024);
+  const std::string report = RunInBoundedMemory(kHeadroom, [&data] {
+    const std::string withData = McsFile(data);
+    const std::string withoutData = McsRecord(static_cast<std::uint16_t>(data.size()), 0, {}) + "\r\n";
+    std::string piece;
+    for (std::uint64_t i = 0; i < kRecordsPerPiece; ++i) piece += withoutData;
+    // The end record of the file with data closes the whole.
+    const std::size_t end = withData.rfind(':');
+    RepeatedSource source(withData.substr(0, end), piece, kPieces, withData.substr(end));
+    const BoardRun run = LoadOnBoard(Format::kMcs, source);
+    return "result " + std::to_string(CodeOf(run.result)) + (run.Stored() == data ? ", data held" : ", data lost");
+  });
+  EXPECT_EQ(report, "result 0, data held");
 }
 
 }  // namespace

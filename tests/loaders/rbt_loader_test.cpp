@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/memory_cap.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -125,46 +126,32 @@ TEST(RbtLoader, ChecksTheBoardsCountAndSize) {
   }
 }
 
-// One bit line of any length, made on the fly.
-class LongLineSource final : public ByteSource {
- public:
-  LongLineSource(std::uint64_t bits, char last) : bits_(bits), last_(last) {}
-  ReadChunk Read(std::span<char> buffer) override {
-    std::size_t n = 0;
-    if (!headerDone_) {
-      n = std::min(buffer.size(), kHeader.size());
-      std::memcpy(buffer.data(), kHeader.data(), n);
-      headerDone_ = true;
-      return ReadChunk{n, 0};
-    }
-    for (; n < buffer.size() && sent_ < bits_; ++n, ++sent_) buffer[n] = sent_ + 1 == bits_ ? last_ : "10"[sent_ % 2];
-    return ReadChunk{n, 0};
-  }
-
- private:
-  std::uint64_t bits_;
-  char last_;
-  std::uint64_t sent_ = 0;
-  bool headerDone_ = false;
-};
+// What a load left on the board, in a line that a bounded run can report.
+std::string Outcome(const BoardRun& run) {
+  char text[64];
+  std::snprintf(text, sizeof text, "result %d, counter %u, last byte %02X", CodeOf(run.result),
+                run.board->ByteCounter(), run.board->Memory()[131071]);
+  return text;
+}
 
 TEST(RbtLoader, ABitLineOfAnyLengthGivesTheRulesResultInBoundedMemory) {
-  const long before = PeakKilobytes();
-  constexpr std::uint64_t kBits = 64'000'000;  // 64 MB on one line
-  {
-    LongLineSource source(kBits, '1');
-    const BoardRun run = LoadOnBoard(Format::kRbt, source);
-    EXPECT_EQ(run.result, DownloadResult::kMemoryTooSmall);
-    EXPECT_EQ(run.board->Memory()[131071], 0x55);  // all 131072 bytes were sent
-  }
-  {
-    // The bad character at its end is found before any of the line is sent.
-    LongLineSource source(kBits, 'x');
-    const BoardRun run = LoadOnBoard(Format::kRbt, source);
-    EXPECT_EQ(run.result, DownloadResult::kRbtIllegalCharacter);
-    EXPECT_EQ(run.board->ByteCounter(), 0u);
-  }
-  EXPECT_LT(PeakKilobytes() - before, 8192);
+  // 128 MB on one line, made as it is read, with room for 16 MB more
+  // memory: holding the line would run out.
+  constexpr std::uint64_t kPairsPerPiece = 4096;
+  constexpr std::uint64_t kPieces = (std::uint64_t{1} << 27) / (2 * kPairsPerPiece);
+  constexpr std::size_t kHeadroom = std::size_t{16} << 20;
+  const auto load = [](char last) {
+    return [last] {
+      std::string pairs;
+      for (std::uint64_t i = 0; i < kPairsPerPiece; ++i) pairs += "10";
+      RepeatedSource source(kHeader, pairs, kPieces, {'1', last});
+      return Outcome(LoadOnBoard(Format::kRbt, source));
+    };
+  };
+  // All 131072 bytes were sent; the counter has 17 bits.
+  EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('1')), "result 111, counter 0, last byte 55");
+  // The bad character at its end is found before any of the line is sent.
+  EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('x')), "result 201, counter 0, last byte FF");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/byte_source.h"
 
@@ -29,6 +32,41 @@ class FailingAfter final : public ByteSource {
   std::string data_;
   std::size_t good_;
   std::size_t position_ = 0;
+};
+
+// Streams head, then body repeated, then tail, made as they are read: an
+// input of any size that the test itself never holds.
+class RepeatedSource final : public ByteSource {
+ public:
+  RepeatedSource(std::string head, std::string body, std::uint64_t repeats, std::string tail)
+      : head_(std::move(head)), body_(std::move(body)), tail_(std::move(tail)),
+        bodyEnd_(head_.size() + body_.size() * repeats) {}
+  ReadChunk Read(std::span<char> buffer) override {
+    std::size_t n = 0;
+    while (n < buffer.size() && position_ < bodyEnd_ + tail_.size()) {
+      const std::string_view piece = Piece();
+      const std::size_t take = std::min(buffer.size() - n, piece.size());
+      std::memcpy(buffer.data() + n, piece.data(), take);
+      n += take;
+      position_ += take;
+    }
+    return ReadChunk{n, 0};
+  }
+  std::optional<std::uint64_t> Size() const override { return bodyEnd_ + tail_.size(); }
+
+ private:
+  // The rest of the part that position_ is in.
+  std::string_view Piece() const {
+    if (position_ < head_.size()) return std::string_view(head_).substr(position_);
+    if (position_ < bodyEnd_) return std::string_view(body_).substr((position_ - head_.size()) % body_.size());
+    return std::string_view(tail_).substr(position_ - bodyEnd_);
+  }
+
+  std::string head_;
+  std::string body_;
+  std::string tail_;
+  std::uint64_t bodyEnd_;
+  std::uint64_t position_ = 0;
 };
 
 // The process's peak resident memory so far.

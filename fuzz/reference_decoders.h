@@ -1,0 +1,90 @@
+#pragma once
+
+// The bytes a data file that loads must put on the board, decoded the
+// plain way: the whole file in memory, one rule after the other, no checks
+// (they ran in the loader; these run only on files it accepted). The
+// loaders' streaming and scanning must come to the same bytes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrenk::fuzz {
+
+// Lines by the shared reading rules: the content ends at a Ctrl-Z, a line
+// at CR, CR LF or LF.
+class PlainLines {
+ public:
+  explicit PlainLines(std::string_view text) : text_(text.substr(0, text.find('\x1a'))) {}
+  bool AtEnd() const { return position_ == text_.size(); }
+  void SkipWhite() {
+    while (!AtEnd() && static_cast<unsigned char>(text_[position_]) <= ' ') ++position_;
+  }
+  std::string_view Next() {
+    const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+    const std::string_view line = text_.substr(position_, end - position_);
+    position_ = end;
+    if (!AtEnd() && text_[position_] == '\r') ++position_;
+    if (!AtEnd() && text_[position_] == '\n' && (position_ == end || text_[position_ - 1] == '\r')) ++position_;
+    return line;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+// The byte whose two digits stand at index i of the line.
+inline std::optional<std::uint8_t> PlainHexByte(std::string_view line, std::size_t i) {
+  if (i + 2 > line.size()) return std::nullopt;
+  const std::string digits(line.substr(i, 2));
+  return static_cast<std::uint8_t>(std::stoul(digits, nullptr, 16));
+}
+
+// The data fields of the records after the first, less the segment records.
+inline std::optional<std::vector<std::uint8_t>> McsPlainBytes(std::string_view text) {
+  constexpr std::size_t kLineCut = 255;
+  PlainLines lines(text);
+  std::vector<std::uint8_t> bytes;
+  lines.Next();  // the first record sends nothing
+  for (lines.SkipWhite(); !lines.AtEnd(); lines.SkipWhite()) {
+    const std::string_view record = lines.Next().substr(0, kLineCut);
+    const auto count = PlainHexByte(record, 1);
+    const auto type = PlainHexByte(record, 7);
+    if (!count || !type) return std::nullopt;
+    if (*type == 2) continue;
+    for (std::size_t j = 0; j < *count; ++j) {
+      const auto byte = PlainHexByte(record, 9 + 2 * j);
+      if (!byte) return std::nullopt;
+      bytes.push_back(*byte);
+    }
+  }
+  return bytes;
+}
+
+// Seven header lines, then the bits of the bit lines, eight to a byte with
+// the first bit least significant, then the closing byte.
+inline std::vector<std::uint8_t> RbtPlainBytes(std::string_view text) {
+  PlainLines lines(text);
+  for (int i = 0; i < 7; ++i) lines.Next();
+  std::string bits;
+  std::size_t frameLength = 0;
+  for (int bitLine = 1;; ++bitLine) {
+    if (bitLine >= 3 && frameLength == 0 && lines.AtEnd()) break;
+    const std::string_view line = lines.Next();
+    bits += line;
+    if (bitLine == 2) frameLength = line.size();
+    if (bitLine >= 3 && line.size() != frameLength) break;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 8 <= bits.size(); i += 8) {
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 8; ++k) value |= (bits[i + k] == '1' ? 1u : 0u) << k;
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  }
+  bytes.push_back(0xFF);
+  return bytes;
+}
+
+}  // namespace tavrenk::fuzz

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace tavrenk {
+
+// The program keeps its texts and file names as bytes; this platform spells
+// both in UTF-8.
+inline QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace tavrenk

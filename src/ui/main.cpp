@@ -1,0 +1,81 @@
+// tavrenk: the desktop program.
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/board_spec.h"
+#include "ui/simulator_app.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr int kExitNoDisplay = 69;
+constexpr std::string_view kBoardOption = "--board";
+constexpr std::string_view kUsage =
+    "usage: tavrenk [--board SPEC] | --help | --version\n"
+    "  SPEC: parport (the default), parport:/dev/parportN, or emulator[:256k,absent,miscount,badecho]\n";
+
+int UsageError(std::string_view problem) {
+  std::cerr << "tavrenk: " << problem << '\n' << kUsage;
+  return kExitUsage;
+}
+
+// Qt aborts when it finds no display; say so plainly instead.
+bool DisplayNamed(const std::vector<char*>& qtArguments) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return true;
+  }
+  for (const char* argument : qtArguments) {
+    if (std::string_view(argument) == "-platform") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Our own option is read before Qt starts, so that a wrong one is told
+  // even where there is no display; the rest is Qt's.
+  std::string boardSpec(tavrenk::kDefaultBoardSpec);
+  std::vector<char*> qtArguments{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == kBoardOption) {
+      if (i + 1 >= argc) return UsageError("--board needs a SPEC");
+      boardSpec = argv[++i];
+    } else if (argument.starts_with(std::string(kBoardOption) + "=")) {
+      boardSpec = argument.substr(kBoardOption.size() + 1);
+    } else if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (argument == "--version") {
+      std::cout << "tavrenk " << TAVRENK_VERSION << '\n';
+      return 0;
+    } else {
+      qtArguments.push_back(argv[i]);
+    }
+  }
+  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardSpec);
+  if (!board.provider) return UsageError(board.error);
+
+  if (!DisplayNamed(qtArguments)) {
+    std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "
+                 "session, or use tavrenk-cli\n";
+    return kExitNoDisplay;
+  }
+
+  int qtArgumentCount = static_cast<int>(qtArguments.size());
+  qtArguments.push_back(nullptr);
+  QApplication application(qtArgumentCount, qtArguments.data());
+  // Lets the desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(TAVRENK_APP_ID));
+  const QStringList leftOver = QCoreApplication::arguments();
+  if (leftOver.size() > 1) return UsageError("unknown argument " + leftOver.at(1).toStdString());
+
+  tavrenk::SimulatorApp app(std::move(board));
+  return app.Run();
+}

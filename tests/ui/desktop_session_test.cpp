@@ -1,0 +1,213 @@
+// The real program on a virtual X display, driven with keys as a person
+// would drive it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/data_files.h"
+
+namespace tavrenk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::filesystem::path> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    const std::size_t end = std::min(directories.find(':', start), directories.size());
+    const std::filesystem::path candidate = std::filesystem::path(directories.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A child process, killed at the end if it is still running.
+class Child {
+ public:
+  Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+        const std::filesystem::path& directory = {}, int keepFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const std::string where = directory.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (!where.empty() && ::chdir(where.c_str()) != 0) ::_exit(126);
+      if (keepFd < 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (Running()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return !status_;
+  }
+  // The wait status once the process has ended within the time.
+  std::optional<int> WaitFor(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+class DesktopSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = FindProgram("Xvfb");
+    xdotool_ = FindProgram("xdotool");
+    if (!xvfb_ || !xdotool_) GTEST_SKIP() << "needs Xvfb and xdotool";
+    ASSERT_FALSE(scratch_.Path().empty());
+  }
+
+  // Starts a virtual display; the server tells its number on a pipe.
+  bool StartDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    server_.emplace(std::vector<std::string>{xvfb_->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             "1024x768x24", "-nolisten", "tcp"},
+                    std::vector<std::string>{}, std::filesystem::path{}, fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+
+  std::string Xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display_ + " " + xdotool_->string() + " " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+      ::pclose(pipe);
+    }
+    return output;
+  }
+  std::string VisibleWindow(const std::string& namePattern) {
+    const std::string found = Xdotool("search --onlyvisible --name '" + namePattern + "'");
+    return found.substr(0, found.find('\n'));
+  }
+  std::string WaitForWindow(const std::string& namePattern) {
+    std::string id;
+    Eventually([&] { return !(id = VisibleWindow(namePattern)).empty(); });
+    return id;
+  }
+  void PressOn(const std::string& window, const std::string& keys) {
+    Xdotool("windowfocus --sync " + window);
+    std::this_thread::sleep_for(200ms);
+    Xdotool("key --delay 100 " + keys);
+  }
+
+  std::optional<std::filesystem::path> xvfb_;
+  std::optional<std::filesystem::path> xdotool_;
+  std::optional<Child> server_;
+  std::string display_;
+  ScratchDir scratch_;
+};
+
+TEST_F(DesktopSessionTest, HelpSaveSettingAndExitByKeys) {
+  ASSERT_TRUE(StartDisplay());
+  std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+  for (const char* name : {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  Child program({TAVRENK_GUI_PATH, "--board", "emulator"}, environment, scratch_.Path());
+
+  const std::string main = WaitForWindow("^Tavrenk");
+  ASSERT_FALSE(main.empty()) << "the main window did not appear";
+
+  PressOn(main, "F1");
+  const std::string help = WaitForWindow("^Help$");
+  ASSERT_FALSE(help.empty()) << "F1 opened no help window";
+  PressOn(help, "Escape");
+  EXPECT_TRUE(Eventually([&] { return VisibleWindow("^Help$").empty(); })) << "Esc left the help window open";
+
+  const std::filesystem::path configuration = scratch_.Path() / "tavrenk.cfg";
+  ASSERT_FALSE(std::filesystem::exists(configuration));
+  PressOn(main, "alt+m s");
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(configuration); })) << "Save setting wrote nothing";
+  EXPECT_EQ(ReadWholeFile(configuration).substr(0, 11), "[Setting]\r\n");
+
+  PressOn(main, "alt+x");
+  const std::optional<int> status = program.WaitFor(10s);
+  ASSERT_TRUE(status.has_value()) << "Alt+X did not end the program";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// Needs no display: the board is chosen before the window is made.
+TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  for (const Case& c : {Case{"--board bogus", "unknown board \"bogus\""}, Case{"--board emulator:fast", "fast"},
+                        Case{"--board", "--board needs a SPEC"}}) {
+    SCOPED_TRACE(c.arguments);
+    const std::string command = std::string(TAVRENK_GUI_PATH) + " " + c.arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 64);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace tavrenk::testing

@@ -1,0 +1,171 @@
+#include <QFontMetrics>
+#include <QIcon>
+
+#include "resources/program_resources.h"
+#include "ui_fixture.h"
+
+namespace tavrenk::testing {
+namespace {
+
+const QColor kGrey(100, 100, 100);
+const QColor kBlack(0, 0, 0);
+
+struct Expected {
+  const char* text;
+  int column;
+  int line;
+  QColor color;
+};
+
+class MainWindowTest : public UiTest {
+ protected:
+  RecordingPainter PaintedStatus() {
+    RecordingPainter painter;
+    Main().PaintStatus(painter);
+    return painter;
+  }
+
+  // The eight texts at their places in layout units, and the text colour
+  // put back afterwards.
+  void ExpectStatus(const std::vector<Expected>& expected) {
+    RecordingPainter painter = PaintedStatus();
+    const int w = CurrentSettings().charWidth;
+    const int h = CurrentSettings().lineHeight;
+    ASSERT_EQ(painter.drawn.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE("item " + std::to_string(i + 1));
+      EXPECT_EQ(painter.drawn[i].text.toStdString(), expected[i].text);
+      EXPECT_EQ(painter.drawn[i].x, expected[i].column * w);
+      EXPECT_EQ(painter.drawn[i].y, expected[i].line * h);
+      EXPECT_EQ(painter.drawn[i].color, expected[i].color);
+    }
+    EXPECT_EQ(painter.TextColor(), QColor(1, 2, 3));
+  }
+};
+
+TEST_F(MainWindowTest, FirstStartWithoutConfigurationFileShowsTheDefaults) {
+  Start();
+  EXPECT_TRUE(warnings.empty());
+  ExpectStatus({
+      {"Memory:", 3, 1, kGrey},
+      {" 1 MBit", 3, 2, kBlack},
+      {"RESET polarity:", 25, 1, kGrey},
+      {"Low", 25, 2, kBlack},
+      {"Parallel port:", 3, 4, kGrey},
+      {"port address    $   ", 3, 5, kBlack},
+      {"Configuration file:", 3, 7, kGrey},
+      {"Not read", 3, 8, kBlack},
+  });
+}
+
+TEST_F(MainWindowTest, StartWithConfigurationFileShowsWhatItSays) {
+  Scratch().Write("tavrenk.cfg",
+                  "[Setting]\r\nMemory=2\r\nReset=1\r\nSimFile=/work/Design.mcs\r\nPort=LPTx\r\nAddress=3bc\r\n");
+  Start();
+  EXPECT_TRUE(warnings.empty());
+  ExpectStatus({
+      {"Memory:", 3, 1, kGrey},
+      {"XC1765D", 3, 2, kBlack},
+      {"RESET polarity:", 25, 1, kGrey},
+      {"High", 25, 2, kBlack},
+      {"Parallel port:", 3, 4, kGrey},
+      {"port address    $3BC", 3, 5, kBlack},
+      {"Configuration file:", 3, 7, kGrey},
+      {"/work/Design.mcs", 3, 8, kBlack},
+  });
+}
+
+TEST_F(MainWindowTest, StartUpMessagesHaveNoOwnerAndComeBeforeTheWindow) {
+  Scratch().Write("tavrenk.cfg", "[Setting]\r\nnonsense\r\nMemory=1\r\n");
+  Start();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text, "No configuration file");
+  EXPECT_EQ(warnings[0].owner, nullptr);
+  EXPECT_FALSE(warnings[0].windowShown);
+  EXPECT_EQ(CurrentSettings().memoryFlags[1], 1);
+  EXPECT_TRUE(Main().isVisible());
+}
+
+struct FlagCase {
+  const char* name;
+  std::array<std::uint16_t, 6> memory;
+  std::array<std::uint16_t, 2> reset;
+  Expected memoryItem;
+  Expected resetItem;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+
+class StatusFlagsTest : public MainWindowTest, public ::testing::WithParamInterface<FlagCase> {};
+
+// The display names the highest flag that is not 0; with none, the label
+// is drawn again, in black.
+TEST_P(StatusFlagsTest, LabelsFollowTheFlags) {
+  Start();
+  CurrentSettings().memoryFlags = GetParam().memory;
+  CurrentSettings().resetFlags = GetParam().reset;
+  RecordingPainter painter = PaintedStatus();
+  ASSERT_EQ(painter.drawn.size(), 8u);
+  for (const auto& [drawn, expected] : {std::pair{painter.drawn[1], GetParam().memoryItem},
+                                        std::pair{painter.drawn[3], GetParam().resetItem}}) {
+    EXPECT_EQ(drawn.text.toStdString(), expected.text);
+    EXPECT_EQ(drawn.color, expected.color);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, StatusFlagsTest,
+    ::testing::Values(FlagCase{"none", {0, 0, 0, 0, 0, 0}, {0, 0}, {"Memory:", 3, 2, kBlack},
+                               {"RESET polarity:", 25, 2, kBlack}},
+                      FlagCase{"several", {0, 0, 1, 0, 1, 0}, {1, 1}, {"XC17256D", 3, 2, kBlack},
+                               {"High", 25, 2, kBlack}},
+                      FlagCase{"notOne", {0, 2, 0, 0, 0, 0}, {3, 0}, {"XC1736D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}},
+                      FlagCase{"first", {1, 0, 0, 0, 0, 0}, {1, 0}, {"XC1718D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, LongTextsAreCutTo80CharactersAndTheAddressIsShownUnchecked) {
+  Start();
+  const std::string longName = "/" + std::string(120, 'a') + ".mcs";
+  CurrentSettings().dataFileName = longName;
+  CurrentSettings().portAddress = "z?";
+  RecordingPainter painter = PaintedStatus();
+  ASSERT_EQ(painter.drawn.size(), 8u);
+  EXPECT_EQ(painter.drawn[7].text.toStdString(), longName.substr(0, 80));
+  EXPECT_EQ(painter.drawn[5].text.toStdString(), "port address    $z?");
+}
+
+TEST_F(MainWindowTest, WindowFollowsTheMeasuredFont) {
+  Start();
+  const QFontMetrics metrics(QApplication::font());
+  const int w = metrics.averageCharWidth() + 1;
+  const int h = metrics.height() + metrics.leading();
+  EXPECT_EQ(CurrentSettings().charWidth, w);
+  EXPECT_EQ(CurrentSettings().lineHeight, h);
+  EXPECT_EQ(Main().pos(), QPoint(50, 100));
+  EXPECT_EQ(Main().size(), QSize(41 * w, 13 * h));
+  EXPECT_FALSE(Main().windowIcon().isNull());
+  EXPECT_EQ(Main().windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+}
+
+TEST_F(MainWindowTest, TitleSaysWhenTheBoardIsEmulated) {
+  Start("emulator:256k");
+  EXPECT_EQ(Main().windowTitle().toStdString(), "Tavrenk (emulated board)");
+  Start("parport");
+  EXPECT_EQ(Main().windowTitle().toStdString(), "Tavrenk");
+}
+
+TEST_F(MainWindowTest, ProgramIconIs32By32InSixteenColoursAtMost) {
+  const IconTemplate* icon = FindIcon(ProgramResources(), "TAVRENKI");
+  ASSERT_NE(icon, nullptr);
+  int width = 0, height = 0, colours = 0, charsPerPixel = 0;
+  ASSERT_EQ(std::sscanf(icon->xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel), 4);
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 32);
+  EXPECT_LE(colours, 17);  // sixteen colours and the transparent background
+  ASSERT_EQ(icon->xpm.size(), static_cast<std::size_t>(1 + colours + height));
+  for (int row = 0; row < height; ++row) EXPECT_EQ(std::strlen(icon->xpm[1 + colours + row]), 32u);
+}
+
+}  // namespace
+}  // namespace tavrenk::testing

@@ -1,0 +1,205 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "resources/program_resources.h"
+#include "settings/settings_dialog.h"
+#include "ui_fixture.h"
+
+namespace tavrenk::testing {
+namespace {
+
+constexpr const char* kRangeMessage =
+    "The range of port address must be 100..3FC and the address must be dividable by 4";
+
+// Drives the settings dialog as a user would, from inside its modal loop.
+class SettingsDialogTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Start();
+  }
+
+  // Runs "Setting" from the menu command; steps act on the open dialog.
+  // Returns whether the status display was asked to repaint.
+  bool RunSetting(const std::function<void(Dialog&)>& steps) {
+    bool opened = false;
+    ModalWatcher watcher([&](QWidget* modal) {
+      auto* dialog = qobject_cast<Dialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      opened = true;
+      steps(*dialog);
+      if (dialog->isVisible()) dialog->close();
+    });
+    int paints = 0;
+    PaintWatch watch(Main().ClientWidget(), paints);
+    Main().ExecuteCommand(kCmdSetting);
+    SettleWindows();
+    EXPECT_TRUE(opened);
+    return paints > 0;
+  }
+
+  static QRadioButton* Radio(Dialog& dialog, int id) { return qobject_cast<QRadioButton*>(dialog.Control(id)); }
+  static QLineEdit* Edit(Dialog& dialog) { return qobject_cast<QLineEdit*>(dialog.Control(kIdPortAddress)); }
+  static void Type(Dialog& dialog, const char* text) {
+    Edit(dialog)->clear();
+    QTest::keyClicks(Edit(dialog), text);
+  }
+  static void Press(Dialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.Control(id))->click(); }
+
+  static std::vector<int> Checked(Dialog& dialog) {
+    std::vector<int> ids;
+    for (int id : {200, 201, 202, 203, 204, 205, 210, 211}) {
+      if (Radio(dialog, id)->isChecked()) ids.push_back(id);
+    }
+    return ids;
+  }
+
+  struct PaintWatch : QObject {
+    PaintWatch(QWidget* widget, int& count) : widget_(widget), count_(count) { widget_->installEventFilter(this); }
+    ~PaintWatch() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count_;
+      return false;
+    }
+    QWidget* widget_;
+    int& count_;
+  };
+};
+
+TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
+  const Settings before = CurrentSettings();
+  RunSetting([&](Dialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Tavrenk - setting ");
+    EXPECT_EQ(Checked(dialog), (std::vector<int>{205, 210}));
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
+    Press(dialog, kIdOk);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, kRangeMessage);
+    EXPECT_EQ(warnings[0].owner, &dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
+  });
+  EXPECT_EQ(CurrentSettings().memoryFlags, before.memoryFlags);
+  EXPECT_EQ(CurrentSettings().portAddress, "   ");
+}
+
+TEST_F(SettingsDialogTest, OkCopiesTheControlsAndTheNextOpeningShowsThem) {
+  const bool repainted = RunSetting([&](Dialog& dialog) {
+    Radio(dialog, 202)->click();
+    Radio(dialog, 211)->click();
+    Type(dialog, "3bc");
+    EXPECT_EQ(Checked(dialog), (std::vector<int>{202, 211}));
+    Press(dialog, kIdOk);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(repainted);
+  EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(CurrentSettings().resetFlags, (std::array<std::uint16_t, 2>{0, 1}));
+  EXPECT_EQ(CurrentSettings().portAddress, "3bc");  // as typed
+
+  RunSetting([&](Dialog& dialog) {
+    EXPECT_EQ(Checked(dialog), (std::vector<int>{202, 211}));
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "3bc");
+  });
+}
+
+TEST_F(SettingsDialogTest, RefusedOkCopiesNothingNotEvenTheButtons) {
+  RunSetting([&](Dialog& dialog) {
+    Radio(dialog, 201)->click();
+    Type(dialog, "3FF");
+    Press(dialog, kIdOk);
+    EXPECT_EQ(WarningTexts(), std::vector<std::string>{kRangeMessage});
+    EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(CurrentSettings().portAddress, "   ");
+    Type(dialog, "378");
+    Press(dialog, kIdOk);
+  });
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(CurrentSettings().portAddress, "378");
+}
+
+TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxChangeNothing) {
+  const std::vector<std::pair<const char*, std::function<void(Dialog&)>>> ways{
+      {"Cancel", [](Dialog& dialog) { Press(dialog, kIdCancel); }},
+      {"Esc", [](Dialog& dialog) { QTest::keyClick(Edit(dialog), Qt::Key_Escape); }},
+      {"close box", [](Dialog& dialog) { dialog.close(); }},
+  };
+  for (const auto& [name, end] : ways) {
+    SCOPED_TRACE(name);
+    const bool repainted = RunSetting([&, end = end](Dialog& dialog) {
+      Radio(dialog, 200)->click();
+      Radio(dialog, 211)->click();
+      Type(dialog, "278");
+      end(dialog);
+      EXPECT_FALSE(dialog.isVisible());
+      EXPECT_EQ(dialog.result(), kIdCancel);
+    });
+    EXPECT_FALSE(repainted);
+    EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(CurrentSettings().resetFlags, (std::array<std::uint16_t, 2>{1, 0}));
+    EXPECT_EQ(CurrentSettings().portAddress, "   ");
+  }
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+  };
+  const Case cases[] = {{"100", true},  {"3FC", true},  {"378", true},  {"3bc", true},  {"0FF", false},
+                        {"101", false}, {"3FD", false}, {"3FE", false}, {"3FF", false}, {"400", false},
+                        {"", false},    {"3 8", false}, {"+78", false}, {"-78", false}, {"$78", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    warnings.clear();
+    CurrentSettings().portAddress = "   ";
+    RunSetting([&](Dialog& dialog) {
+      Type(dialog, c.typed);
+      Press(dialog, kIdOk);
+      EXPECT_EQ(dialog.isVisible(), !c.accepted);
+    });
+    EXPECT_EQ(warnings.size(), c.accepted ? 0u : 1u);
+    EXPECT_EQ(CurrentSettings().portAddress, c.accepted ? c.typed : "   ");
+  }
+}
+
+TEST_F(SettingsDialogTest, AddressFieldTakesThreeCharacters) {
+  RunSetting([&](Dialog& dialog) {
+    Type(dialog, "3FCX");
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "3FC");
+    Press(dialog, kIdOk);
+  });
+  EXPECT_EQ(CurrentSettings().portAddress, "3FC");
+}
+
+TEST_F(SettingsDialogTest, GroupWithoutAFlagOpensUncheckedAndStaysSo) {
+  CurrentSettings().memoryFlags.fill(0);
+  RunSetting([&](Dialog& dialog) {
+    EXPECT_EQ(Checked(dialog), (std::vector<int>{210}));
+    Type(dialog, "378");
+    Press(dialog, kIdOk);
+  });
+  EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{}));
+  EXPECT_EQ(CurrentSettings().resetFlags, (std::array<std::uint16_t, 2>{1, 0}));
+}
+
+TEST_F(SettingsDialogTest, TheTwoRadioGroupsAreApartAndOnlyEditAndButtonsAreTabStops) {
+  RunSetting([&](Dialog& dialog) {
+    Radio(dialog, 203)->click();
+    Radio(dialog, 211)->click();
+    EXPECT_EQ(Checked(dialog), (std::vector<int>{203, 211}));
+    std::vector<int> tabStops;
+    for (int id : {200, 201, 202, 203, 204, 205, 210, 211, kIdPortAddress, kIdOk, kIdCancel}) {
+      if (dialog.Control(id)->focusPolicy() & Qt::TabFocus) tabStops.push_back(id);
+    }
+    EXPECT_EQ(tabStops, (std::vector<int>{kIdPortAddress, kIdOk, kIdCancel}));
+    Press(dialog, kIdCancel);
+  });
+}
+
+}  // namespace
+}  // namespace tavrenk::testing
