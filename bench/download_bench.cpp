@@ -116,8 +116,23 @@ std::unique_ptr<EmulatedBoard> MakePort() { return std::make_unique<EmulatedBoar
 template <>
 std::unique_ptr<CountingPort> MakePort() { return std::make_unique<CountingPort>(); }
 
-void ReportNsPerWrite(benchmark::State& state, double nanoseconds, std::uint64_t writes) {
-  state.counters["ns_per_write"] = nanoseconds / static_cast<double>(writes);
+// Runs `run` on a fresh port each iteration (the port's making is not
+// timed) and reports the nanoseconds per port write.
+template <typename Port, typename Run>
+void MeasureWrites(benchmark::State& state, std::uint64_t writesPerRun, const Run& run) {
+  double ns = 0;
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto port = MakePort<Port>();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    run(*port);
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    total += writesPerRun;
+    benchmark::DoNotOptimize(port.get());
+  }
+  state.counters["ns_per_write"] = ns / static_cast<double>(total);
 }
 
 template <typename Port>
@@ -127,40 +142,18 @@ void BM_RawWrites(benchmark::State& state) {
   WriteRecorder recorder(sink);
   RunDownload(recorder, RbtPath());
   const std::vector<std::uint8_t>& writes = recorder.writes;
-  double ns = 0;
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto port = MakePort<Port>();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    PortIo* io = port.get();
+  MeasureWrites<Port>(state, writes.size(), [&](PortIo& port) {
+    PortIo* io = &port;
     benchmark::DoNotOptimize(io);  // a call through the interface, as the link makes it
     for (std::uint8_t v : writes) io->Out(kPort, v);
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    total += writes.size();
-    benchmark::DoNotOptimize(port.get());
-  }
-  ReportNsPerWrite(state, ns, total);
+  });
 }
 
 template <typename Port>
 void BM_Download(benchmark::State& state, const std::string& (*file)()) {
   CountingPort counter;
   RunDownload(counter, file());
-  const std::uint64_t writesPerDownload = counter.writes;
-  double ns = 0;
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto port = MakePort<Port>();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    RunDownload(*port, file());
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    total += writesPerDownload;
-  }
-  ReportNsPerWrite(state, ns, total);
+  MeasureWrites<Port>(state, counter.writes, [&](PortIo& port) { RunDownload(port, file()); });
 }
 
 const bool kRegistered = [] {
