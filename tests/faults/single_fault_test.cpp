@@ -24,8 +24,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,6 +34,7 @@
 #include "board/emulated_board.h"
 #include "common/text.h"
 #include "engine/download.h"
+#include "link/board_fpga_image.h"
 #include "link/faulty_port.h"
 #include "link/simulator_link.h"
 #include "support/board_run.h"
@@ -53,11 +54,12 @@ constexpr std::uint64_t kStrobeWrites = 3;
 constexpr std::uint64_t kFrameWrites = 10 * kStrobeWrites;  // nine bits and the closing strobe
 constexpr std::uint64_t kStatusReadWrites = kFrameWrites + kStatusBits * kStrobeWrites;
 constexpr std::uint64_t kConfigureWrites = kFrameWrites + kStatusReadWrites;
-constexpr std::uint64_t kStartUpWrites = 1 + kResetPulseWrites + kResetSettleWrites + 8 * 1854 * kStrobeWrites;
+constexpr std::uint64_t kStartUpWrites = 1 + kResetPulseWrites + kResetSettleWrites + kBoardFpgaImageBits * kStrobeWrites;
+constexpr std::uint64_t kDataFrameWrites = 12 * kStrobeWrites;  // start bit, eight bits, three closing strobes
 // The final status read, then the load-complete frame.
 constexpr std::uint64_t kClosingWrites = kStatusReadWrites + kFrameWrites;
 constexpr std::uint64_t kStatusReads = 2 * kStatusBits;  // the configuration echo, then the final status
-constexpr std::uint64_t k256kFlagRead = kStatusBits + 22;
+constexpr std::uint64_t k256kFlagRead = kStatusBits + 22;  // bit 22 of the final status word
 
 // The data-register lines the board reads; bits 4, 6 and 7 it never looks at.
 constexpr std::uint8_t kDrivenLines[] = {lines::kReset, lines::kData, lines::kFrame, lines::kClock, lines::kClock2};
@@ -109,7 +111,8 @@ struct Layout {
   std::uint64_t DataFrames() const { return loadStartFrames + 2 * kFrameWrites; }
 };
 
-constexpr std::uint64_t kDataFrameWrites = 12 * kStrobeWrites;
+// A data frame carries the byte's complement: 1000 0010 for 7D. With a 1
+// in place of its start bit it reads 1 1000 0010, the load-complete frame.
 constexpr std::uint8_t kLoadCompleteInDisguise = 0x7D;
 
 enum class Blindness { kWrongBit, kNotReleased, kReconfigured, k256kFlagLost };

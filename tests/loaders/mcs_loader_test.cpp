@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "support/board_run.h"
 #include "support/data_files.h"
 #include "support/memory_cap.h"
