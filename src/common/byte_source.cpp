@@ -11,6 +11,11 @@
 namespace tavrenk {
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& errorNumber) {
+  // A name with a NUL in it would open a shorter name than the one shown.
+  if (path.find('\0') != std::string::npos) {
+    errorNumber = EINVAL;
+    return nullptr;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     errorNumber = errno;

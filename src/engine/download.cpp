@@ -44,7 +44,9 @@ std::string_view StageName(DownloadStage stage) {
 }
 
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
-  const ParsedNumber parsed = ParseNumber("$" + std::string(text));
+  std::string hexadecimal(1, '$');
+  hexadecimal.append(text);
+  const ParsedNumber parsed = ParseNumber(hexadecimal);
   const auto value = static_cast<std::int16_t>(parsed.value);
   if (!parsed.ok() || value < kLowestPort || value > kHighestPort || value % 4 != 0) return std::nullopt;
   return static_cast<std::uint16_t>(value);

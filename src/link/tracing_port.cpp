@@ -24,7 +24,7 @@ void TracingPort::Record(const char* line) {
     return;
   }
   FlushRun();
-  std::strncpy(last_, line, sizeof last_ - 1);
+  std::snprintf(last_, sizeof last_, "%s", line);
   runLength_ = 1;
 }
 

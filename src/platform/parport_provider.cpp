@@ -11,7 +11,11 @@ namespace {
 
 constexpr std::string_view kUsualGroup = "lp";
 
-std::string Quoted(std::string_view command) { return "\"" + std::string(command) + "\""; }
+std::string Quoted(std::string_view command) {
+  std::string quoted(1, '"');
+  quoted.append(command).push_back('"');
+  return quoted;
+}
 
 std::string JoinCommand(const std::string& group) { return Quoted("sudo usermod -aG " + group + " $USER"); }
 

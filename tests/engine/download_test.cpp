@@ -101,6 +101,17 @@ TEST(Download, AMissingFileIsFoundAfterStartUpAndConfiguration) {
   EXPECT_EQ(ports.board->MemoryType(), 5);
 }
 
+TEST(Download, ANameWithANulIsNotOpenedUnderAShorterName) {
+  ScratchDir dir;
+  dir.Write("a", McsFile(PatternBytes(10)));
+  CountingBoardProvider ports;
+  const std::string name = (dir.Path() / "a").string() + std::string("\0.mcs", 5);
+  const DownloadOutcome outcome = Download(SettingsFor(name), ports);
+  EXPECT_EQ(outcome.status, 20);
+  EXPECT_NE(outcome.message.find("Invalid argument"), std::string::npos) << outcome.message;
+  EXPECT_EQ(ports.board->ByteCounter(), 0u);
+}
+
 TEST(Download, AFailedConfigurationSendsNothingMore) {
   // Start-up, the configuration frame and one status read, then nothing.
   constexpr std::uint64_t kWritesUntilEcho = 145501 + 30 + 30 + 24 * 3;

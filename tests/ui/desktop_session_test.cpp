@@ -160,7 +160,8 @@ class DesktopSessionTest : public ::testing::Test {
 TEST_F(DesktopSessionTest, HelpSaveSettingAndExitByKeys) {
   ASSERT_TRUE(StartDisplay());
   std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
-  for (const char* name : {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR"}) {
+  // The sanitizer settings too, so that a sanitized build runs as its tests do.
+  for (const char* name : {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
   Child program({TAVRENK_GUI_PATH, "--board", "emulator"}, environment, scratch_.Path());
