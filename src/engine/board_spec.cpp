@@ -27,30 +27,30 @@ class EmulatorProvider final : public PortProvider {
 };
 
 // "name" or "name:rest"; the rest after the first colon, if any.
-std::optional<std::string_view> ArgumentOf(std::string_view spec, std::string_view name) {
-  if (spec == name) return std::string_view{};
-  if (spec.size() > name.size() && spec.substr(0, name.size()) == name && spec[name.size()] == ':') {
-    return spec.substr(name.size() + 1);
+std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {
+  if (boardText == name) return std::string_view{};
+  if (boardText.size() > name.size() && boardText.substr(0, name.size()) == name && boardText[name.size()] == ':') {
+    return boardText.substr(name.size() + 1);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-BoardChoice ChooseBoard(std::string_view spec) {
+BoardChoice ChooseBoard(std::string_view boardText) {
   BoardChoice choice;
-  if (const auto options = ArgumentOf(spec, kEmulator)) {
+  if (const auto options = ArgumentOf(boardText, kEmulator)) {
     const std::optional<BoardOptions> parsed = ParseBoardOptions(*options, choice.error);
     if (!parsed) return choice;
     choice.provider = std::make_unique<EmulatorProvider>(*parsed);
     choice.emulated = true;
     return choice;
   }
-  if (const auto device = ArgumentOf(spec, kParport)) {
+  if (const auto device = ArgumentOf(boardText, kParport)) {
     choice.provider = MakeParportProvider(std::string(*device));
     return choice;
   }
-  choice.error = "unknown board \"" + std::string(spec) +
+  choice.error = "unknown board \"" + std::string(boardText) +
                  "\" (use parport, parport:/dev/parportN or emulator[:256k,absent,miscount,badecho])";
   return choice;
 }

@@ -18,12 +18,12 @@ class EmulatedBoard;
 struct BoardChoice {
   std::unique_ptr<PortProvider> provider;
   bool emulated = false;
-  std::string error;  // set, with provider null, when the spec is not understood
+  std::string error;  // set, with provider null, when the text is not understood
 };
 
 inline constexpr std::string_view kDefaultBoardSpec = "parport";
 
-BoardChoice ChooseBoard(std::string_view spec);
+BoardChoice ChooseBoard(std::string_view boardText);
 
 // The emulated board behind a provider made by ChooseBoard, after a
 // download; null for other providers or before any download opened it.
