@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tavrenk {
 namespace {
 
@@ -10,6 +12,8 @@ struct NumberCase {
   std::int32_t value;
   std::size_t errorPosition;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

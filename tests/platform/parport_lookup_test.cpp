@@ -26,6 +26,8 @@ struct LookupCase {
   std::vector<int> unreadable;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.label; }
+
 const LookupCase kLookupCases[] = {
     {"OnePortAt378", {Port("parport0", "888\t1912\n")}, 0x378, 0, {{0, 0x378}}, {}},
     {"OnePortOtherAddress", {Port("parport0", "888\t1912\n")}, 0x278, std::nullopt, {{0, 0x378}}, {}},
