@@ -105,8 +105,9 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
   }
-  if (const BoardChoice board = ChooseBoard(options.boardSpec); !board.provider) return Fail(board.error);
-  if (options.dumpFile && !ChooseBoard(options.boardSpec).emulated) {
+  const BoardChoice board = ChooseBoard(options.boardSpec);
+  if (!board.provider) return Fail(board.error);
+  if (options.dumpFile && !board.emulated) {
     return Fail("--dump works only with --board emulator");
   }
   return CliParse{options, {}};

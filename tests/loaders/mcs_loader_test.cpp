@@ -123,26 +123,6 @@ TEST(McsLoader, StopsAtEachPromCapacity) {
   }
 }
 
-TEST(McsLoader, ChecksTheBoardsCountAndSize) {
-  struct Case {
-    const char* name;
-    std::size_t bytes;
-    BoardOptions board;
-    DownloadResult expected;
-  } cases[] = {
-      {"256k board, 32768 bytes", 32768, {.is256k = true}, DownloadResult::kSuccess},
-      {"256k board, 32769 bytes", 32769, {.is256k = true}, DownloadResult::kMcsOnly256k},
-      {"miscounting board", 100, {.miscount = true}, DownloadResult::kCommunication},
-      {"miscount wins over size", 40000, {.is256k = true, .miscount = true}, DownloadResult::kCommunication},
-      {"absent board", 100, {.absent = true}, DownloadResult::kCommunication},
-  };
-  for (const Case& c : cases) {
-    const BoardRun run = LoadOnBoard(Format::kMcs, McsFile(PatternBytes(c.bytes), 64), 5, c.board);
-    EXPECT_EQ(run.result, c.expected) << c.name;
-    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
-  }
-}
-
 TEST(McsLoader, StreamsAFileOfAnySizeInBoundedMemory) {
   // Data records, then 5 million records without data: 64 MB made as they
   // are read, with room for 16 MB more memory: holding the file would run

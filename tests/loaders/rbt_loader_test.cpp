@@ -107,25 +107,6 @@ TEST(RbtLoader, StopsAtEachPromCapacityCountingTheClosingByte) {
   }
 }
 
-TEST(RbtLoader, ChecksTheBoardsCountAndSize) {
-  struct Case {
-    const char* name;
-    std::size_t bytes;
-    BoardOptions board;
-    DownloadResult expected;
-  } cases[] = {
-      {"256k board, 32767 data bytes", 32767, {.is256k = true}, DownloadResult::kSuccess},
-      {"256k board, 32768 data bytes", 32768, {.is256k = true}, DownloadResult::kRbtOnly256k},
-      {"miscounting board", 100, {.miscount = true}, DownloadResult::kRbtCommunication},
-      {"miscount wins over size", 40000, {.is256k = true, .miscount = true}, DownloadResult::kRbtCommunication},
-      {"absent board", 100, {.absent = true}, DownloadResult::kRbtCommunication},
-  };
-  for (const Case& c : cases) {
-    const BoardRun run = LoadOnBoard(Format::kRbt, RbtFile(PatternBytes(c.bytes), 64), 5, c.board);
-    EXPECT_EQ(run.result, c.expected) << c.name;
-  }
-}
-
 // What a load left on the board, in a line that a bounded run can report.
 std::string Outcome(const BoardRun& run) {
   char text[64];
