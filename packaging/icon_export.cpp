@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "resources/program_resources.h"
+#include "ui/resources/program_resources.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "common/memory_type.h"
 #include "common/settings.h"
-#include "engine/board_spec.h"
 
 namespace tavrenk {
 
@@ -72,15 +71,15 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
   options.boardSpec = std::string(kDefaultBoardSpec);
   if (args.empty()) return Fail("no command given (write or settings)");
   const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") return CliParse{options, {}};
+  if (command == "--help" || command == "-h" || command == "help") return CliParse{std::move(options), {}};
   if (command == "--version") {
     options.command = CliCommand::kVersion;
-    return CliParse{options, {}};
+    return CliParse{std::move(options), {}};
   }
   if (command == "settings") {
     options.command = CliCommand::kSettings;
     if (args.size() > 1) return Fail("settings takes no arguments");
-    return CliParse{options, {}};
+    return CliParse{std::move(options), {}};
   }
   if (command != "write") return Fail("unknown command \"" + command + "\" (write or settings)");
   options.command = CliCommand::kWrite;
@@ -105,12 +104,12 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
   }
-  const BoardChoice board = ChooseBoard(options.boardSpec);
-  if (!board.provider) return Fail(board.error);
-  if (options.dumpFile && !board.emulated) {
+  options.board = ChooseBoard(options.boardSpec);
+  if (!options.board.provider) return Fail(options.board.error);
+  if (options.dumpFile && !options.board.emulated) {
     return Fail("--dump works only with --board emulator");
   }
-  return CliParse{options, {}};
+  return CliParse{std::move(options), {}};
 }
 
 }  // namespace tavrenk

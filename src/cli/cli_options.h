@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "board_choice/board_choice.h"
 
 namespace tavrenk {
 
@@ -16,6 +19,7 @@ struct CliOptions {
   std::optional<std::uint8_t> resetIndex;
   std::optional<std::string> portAddress;
   std::string boardSpec;
+  BoardChoice board;  // chosen once, from boardSpec, while parsing
   std::optional<std::string> traceFile;
   std::optional<std::string> dumpFile;
 };

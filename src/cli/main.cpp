@@ -11,7 +11,6 @@
 
 #include "board/emulated_board.h"
 #include "cli/cli_options.h"
-#include "engine/board_spec.h"
 #include "engine/download.h"
 #include "link/tracing_port.h"
 #include "settings/settings_file.h"
@@ -104,9 +103,9 @@ bool WriteDump(const EmulatedBoard& board, const std::string& path) {
   return std::fclose(out) == 0 && written;
 }
 
-int RunWrite(const CliOptions& options) {
+int RunWrite(CliOptions& options) {
   const Settings settings = EffectiveSettings(options);
-  BoardChoice board = ChooseBoard(options.boardSpec);
+  BoardChoice& board = options.board;
   std::FILE* trace = nullptr;
   if (options.traceFile) {
     trace = std::fopen(options.traceFile->c_str(), "w");
@@ -145,7 +144,7 @@ int RunSettings() {
 }
 
 int Run(const std::vector<std::string>& args) {
-  const CliParse parsed = ParseCommandLine(args);
+  CliParse parsed = ParseCommandLine(args);
   if (!parsed.options) {
     std::cerr << "tavrenk-cli: " << parsed.error << " (see tavrenk-cli --help)\n";
     return kExitUsage;

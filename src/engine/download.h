@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/settings.h"
-#include "engine/download_result.h"
-#include "engine/port_provider.h"
+#include "link/download_result.h"
+#include "link/port_provider.h"
 
 namespace tavrenk {
 

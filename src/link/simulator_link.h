@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/download_result.h"
+#include "link/download_result.h"
 #include "link/port_io.h"
 
 namespace tavrenk {

@@ -5,7 +5,7 @@
 
 #include "common/memory_type.h"
 #include "common/text_reader.h"
-#include "engine/download_result.h"
+#include "link/download_result.h"
 #include "link/simulator_link.h"
 
 namespace tavrenk {

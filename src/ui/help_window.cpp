@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/settings.h"
-#include "platform/window_text.h"
+#include "ui/framework/window_text.h"
 #include "ui/help_text.h"
 #include "ui/simulator_app.h"
 

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <cstdint>
 
-#include "platform/window_frame.h"
+#include "ui/framework/window_frame.h"
 
 namespace tavrenk {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/board_spec.h"
+#include "board_choice/board_choice.h"
 #include "ui/simulator_app.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "platform/window_frame.h"
+#include "ui/framework/window_frame.h"
 
 namespace tavrenk {
 

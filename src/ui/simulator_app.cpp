@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "platform/window_keys.h"
-#include "resources/program_resources.h"
+#include "ui/framework/window_keys.h"
+#include "ui/resources/program_resources.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 

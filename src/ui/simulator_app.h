@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/settings.h"
-#include "engine/board_spec.h"
-#include "platform/window_application.h"
-#include "platform/window_resources.h"
+#include "board_choice/board_choice.h"
+#include "ui/framework/window_application.h"
+#include "ui/framework/window_resources.h"
 
 namespace tavrenk {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "board/emulated_board.h"
-#include "engine/board_spec.h"
+#include "board_choice/board_choice.h"
 #include "support/data_files.h"
 
 namespace tavrenk {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/board_spec.h"
+#include "board_choice/board_choice.h"
 #include "engine/download.h"
 #include "support/board_run.h"
 

@@ -2,7 +2,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "resources/program_resources.h"
+#include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

@@ -2,7 +2,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "resources/program_resources.h"
+#include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "board/emulated_board.h"
-#include "engine/download_result.h"
-#include "resources/program_resources.h"
+#include "link/download_result.h"
+#include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

@@ -2,7 +2,7 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 
-#include "resources/program_resources.h"
+#include "ui/resources/program_resources.h"
 #include "ui/help_text.h"
 #include "ui_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 
-#include "resources/program_resources.h"
+#include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "resources/program_resources.h"
-#include "settings/settings_dialog.h"
+#include "ui/resources/program_resources.h"
+#include "ui/settings_dialog.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

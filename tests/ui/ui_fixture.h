@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/board_spec.h"
-#include "platform/window_painter.h"
-#include "platform/window_warning.h"
+#include "board_choice/board_choice.h"
+#include "ui/framework/window_painter.h"
+#include "ui/framework/window_warning.h"
 #include "support/data_files.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"

@@ -1,0 +1,67 @@
+#include "link/download_result.h"
+
+#include <array>
+#include <cstring>
+
+namespace tavrenk {
+
+namespace {
+
+struct ResultText {
+  DownloadResult result;
+  std::string_view message;
+};
+
+constexpr std::string_view kIllegalCharacter = "Error in file: Illegal character";
+constexpr std::string_view kLastLine = "Error in file: Last line not found";
+constexpr std::string_view kCommunication = "Error in communication with Simulator";
+constexpr std::string_view kTooSmall = "Selected memory type is to small";
+constexpr std::string_view kOnly256k = "Size of memory of the simulator hardware is only 256kBit";
+
+constexpr std::array kResultTexts{
+    ResultText{DownloadResult::kCannotOpenFile, "Can't open data file"},
+    ResultText{DownloadResult::kUnexpectedFormat, kUnexpectedFormatMessage},
+    ResultText{DownloadResult::kReadError, "Error reading data file"},
+    ResultText{DownloadResult::kMcsIllegalCharacter, kIllegalCharacter},
+    ResultText{DownloadResult::kMcsLineLength, "Error in file: Error in line length"},
+    ResultText{DownloadResult::kMcsLineHeader, "Error in file: Error in line header"},
+    ResultText{DownloadResult::kMcsData, "Error in file: Error in data"},
+    ResultText{DownloadResult::kMcsKeyword, "Error in file: Error in keyword"},
+    ResultText{DownloadResult::kMcsChecksum, "Error in file: Error in checksum"},
+    ResultText{DownloadResult::kMcsFirstLine, "Error in file: First line not found"},
+    ResultText{DownloadResult::kMcsAddress, "Error in file: Error in address"},
+    ResultText{DownloadResult::kMcsLastLine, kLastLine},
+    ResultText{DownloadResult::kCommunication, kCommunication},
+    ResultText{DownloadResult::kMemoryTooSmall, kTooSmall},
+    ResultText{DownloadResult::kMcsOnly256k, kOnly256k},
+    ResultText{DownloadResult::kRbtIllegalCharacter, kIllegalCharacter},
+    ResultText{DownloadResult::kRbtLastLine, kLastLine},
+    ResultText{DownloadResult::kRbtCommunication, kCommunication},
+    ResultText{DownloadResult::kRbtMemoryTooSmall, kTooSmall},
+    ResultText{DownloadResult::kRbtOnly256k, kOnly256k},
+};
+
+bool NamesTheFile(DownloadResult result) {
+  return result == DownloadResult::kCannotOpenFile || result == DownloadResult::kReadError;
+}
+
+}  // namespace
+
+std::string DownloadMessage(DownloadResult result, std::string_view fileName, int errorNumber) {
+  for (const ResultText& entry : kResultTexts) {
+    if (entry.result != result) continue;
+    std::string text(entry.message);
+    if (NamesTheFile(result)) {
+      text += ' ';
+      text += fileName;
+      if (errorNumber != 0) {
+        text += ": ";
+        text += std::strerror(errorNumber);
+      }
+    }
+    return text;
+  }
+  return "Download failed with error code " + std::to_string(CodeOf(result));
+}
+
+}  // namespace tavrenk

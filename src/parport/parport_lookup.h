@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parport/parport_system.h"
+
+namespace tavrenk {
+
+inline constexpr std::string_view kParportProcRoot = "/proc/sys/dev/parport";
+inline constexpr std::string_view kDeviceRoot = "/dev";
+
+// One parallel port the kernel lists: parportN at its base I/O address.
+struct ParportEntry {
+  int number = 0;
+  std::uint64_t base = 0;
+  bool operator==(const ParportEntry&) const = default;
+};
+
+struct ParportListing {
+  std::vector<ParportEntry> ports;  // by number
+  std::vector<int> unreadable;      // parportN entries whose base address could not be read
+};
+
+// The ports under procRoot (parportN/base-addr: the base and the high base,
+// in decimal). A missing root lists none: the parport modules are not loaded.
+ParportListing ListParports(ParportSystem& system, const std::string& procRoot);
+
+// The listed port whose base is address, or null.
+const ParportEntry* FindParport(const ParportListing& listing, std::uint64_t address);
+
+// "parport3".
+std::string ParportName(int number);
+
+// "0x378", "0xD010".
+std::string HexAddress(std::uint64_t address);
+
+}  // namespace tavrenk

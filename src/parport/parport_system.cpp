@@ -1,0 +1,90 @@
+#include "parport/parport_system.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace tavrenk {
+
+namespace {
+
+// Proc files report no size, so they are read until the end; this bounds
+// what a stray large file could cost.
+constexpr std::size_t kReadLimit = 64 * 1024;
+
+class RealParportSystem final : public ParportSystem {
+ public:
+  int Open(const std::string& path, int& fd) override {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+  }
+
+  int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override {
+    const int result = byte != nullptr ? ::ioctl(fd, request, byte) : ::ioctl(fd, request);
+    return result < 0 ? errno : 0;
+  }
+
+  void Close(int fd) override { ::close(fd); }
+
+  std::optional<FileGroup> GroupOf(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    FileGroup group{static_cast<unsigned>(info.st_gid), {}};
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+      group.name = found->gr_name;
+    }
+    return group;
+  }
+
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    std::error_code error;
+    std::filesystem::directory_iterator it(path, error);
+    if (error) return std::nullopt;
+    std::vector<std::string> names;
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+      if (error) return std::nullopt;
+      names.push_back(it->path().filename().string());
+    }
+    if (error) return std::nullopt;
+    return names;
+  }
+
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[512];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || text.size() + static_cast<std::size_t>(n) > kReadLimit) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+  }
+};
+
+}  // namespace
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+std::shared_ptr<ParportSystem> SystemParport() {
+  static const std::shared_ptr<ParportSystem> system = std::make_shared<RealParportSystem>();
+  return system;
+}
+
+}  // namespace tavrenk

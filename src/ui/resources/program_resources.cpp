@@ -1,0 +1,96 @@
+#include "ui/resources/program_resources.h"
+
+#include <array>
+
+
+namespace tavrenk {
+
+namespace {
+
+// Menu "SIMMEN". The 0x08 byte right-aligns the key name that follows it.
+constexpr std::array kFileItems{
+    MenuItemTemplate{kCmdSelectDataFile, "&Select\x08" "F3"},
+    MenuItemTemplate{0, ""},
+    MenuItemTemplate{kExitCommand, "E&xit  \x08" "Alt+X"},
+};
+constexpr std::array kSimulatorItems{
+    MenuItemTemplate{kCmdWriteIntoSimulator, "&Write into Simulator \x08" "F6"},
+    MenuItemTemplate{0, ""},
+    MenuItemTemplate{kCmdSetting, "Se&tting"},
+    MenuItemTemplate{kCmdSaveSetting, "&Save setting"},
+    MenuItemTemplate{kCmdOpenSetting, "&Open setting"},
+};
+constexpr std::array kHelpItems{
+    MenuItemTemplate{kCmdHelp, "&Help  \x08" "F1"},
+    MenuItemTemplate{0, ""},
+    MenuItemTemplate{kCmdAbout, "&About Simulator"},
+};
+constexpr std::array kMainPopups{
+    MenuPopupTemplate{"&File", kFileItems},
+    MenuPopupTemplate{"Si&mulator", kSimulatorItems},
+    MenuPopupTemplate{"&Help", kHelpItems},
+};
+constexpr std::array kMenus{MenuTemplate{kMainMenuName, kMainPopups}};
+
+// Accelerators "TAVRENKA". Alt+x and Alt+X are character entries, so
+// Alt+Shift+X exits too while Ctrl+X, a different character, does nothing.
+constexpr std::array kMainAccelerators{
+    AcceleratorEntry{kAccelVirtualKey, 0x72, kCmdSelectDataFile},     // F3
+    AcceleratorEntry{kAccelVirtualKey, 0x75, kCmdWriteIntoSimulator}, // F6
+    AcceleratorEntry{kAccelVirtualKey, 0x70, kCmdHelp},               // F1
+    AcceleratorEntry{kAccelAlt, 'x', kExitCommand},
+    AcceleratorEntry{kAccelAlt | kAccelLastEntry, 'X', kExitCommand},
+};
+constexpr std::array kAcceleratorTables{AcceleratorTable{kAcceleratorTableName, kMainAccelerators}};
+
+constexpr std::uint32_t kModalDialogStyle = kWsPopup | kWsCaption | kWsSysMenu | kDsModalFrame | kDsSetFont;
+constexpr std::uint32_t kVisibleChild = kWsChild | kWsVisible;
+constexpr std::uint32_t kRadioStartingGroup = kVisibleChild | kWsGroup | kBsAutoRadioButton;
+constexpr std::uint32_t kRadio = kVisibleChild | kBsAutoRadioButton;
+constexpr std::uint32_t kLabel = kVisibleChild | kWsGroup;
+constexpr std::uint32_t kCentredLabel = kVisibleChild | kWsGroup | kSsCenter;
+constexpr std::uint32_t kPushButton = kVisibleChild | kWsTabStop | kBsPushButton;
+constexpr std::uint32_t kBorderedEdit = kVisibleChild | kWsBorder | kWsTabStop;
+
+// Dialog "SETTINGW". Only the edit field and the two push buttons are tab
+// stops; the "$" of the last text stands just left of the edit field.
+constexpr std::array kSettingsControls{
+    ControlTemplate{kIdMemoryFirst + 0, ControlClass::kButton, kRadioStartingGroup, "XC1718D", 9, 13, 45, 10},
+    ControlTemplate{kIdMemoryFirst + 1, ControlClass::kButton, kRadio, "XC1736D", 9, 23, 45, 10},
+    ControlTemplate{kIdMemoryFirst + 2, ControlClass::kButton, kRadio, "XC1765D", 9, 33, 45, 10},
+    ControlTemplate{kIdMemoryFirst + 3, ControlClass::kButton, kRadio, "XC17128D", 9, 43, 45, 10},
+    ControlTemplate{kIdMemoryFirst + 4, ControlClass::kButton, kRadio, "XC17256D", 9, 53, 45, 10},
+    ControlTemplate{kIdMemoryFirst + 5, ControlClass::kButton, kRadio, " 1 MBit", 9, 63, 45, 10},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Memory:", 8, 5, 43, 8},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "RESET polarity", 64, 5, 56, 8},
+    ControlTemplate{kIdResetLow, ControlClass::kButton, kRadioStartingGroup, "Low", 65, 13, 46, 10},
+    ControlTemplate{kIdResetHigh, ControlClass::kButton, kRadio, "High", 65, 21, 46, 11},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Parallel port:", 65, 45, 56, 8},
+    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 127, 52, 17, 12},
+    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 27, 79, 36, 14},
+    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 79, 79, 35, 14},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 60, 8},
+};
+
+constexpr std::array kAboutControls{
+    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 54, 41, 24, 14},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kCentredLabel, "Tavrenk", 32, 8, 67, 8},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kCentredLabel, "Version 1.0 W", 32, 18, 67, 8},
+};
+
+constexpr std::array kDialogs{
+    DialogTemplate{kSettingsDialogName, kModalDialogStyle, "Tavrenk - setting ", 20, 15, 146, 102, "Arial CE", 11,
+                   kSettingsControls},
+    DialogTemplate{kAboutDialogName, kModalDialogStyle, "About Simulator", 23, 19, 132, 64, "Arial", 10,
+                   kAboutControls},
+};
+
+}  // namespace
+
+const ResourceModule& ProgramResources() {
+  static const std::array icons{kProgramIcon};
+  static const ResourceModule module{kMenus, kAcceleratorTables, kDialogs, icons};
+  return module;
+}
+
+}  // namespace tavrenk

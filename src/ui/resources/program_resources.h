@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "ui/framework/window_resources.h"
+
+namespace tavrenk {
+
+inline constexpr std::string_view kMainMenuName = "SIMMEN";
+inline constexpr std::string_view kAcceleratorTableName = "TAVRENKA";
+inline constexpr std::string_view kProgramIconName = "TAVRENKI";
+inline constexpr std::string_view kSettingsDialogName = "SETTINGW";
+inline constexpr std::string_view kAboutDialogName = "ABOUT";
+
+// Command numbers of the main window's menu and accelerators.
+inline constexpr int kCmdSelectDataFile = 101;
+inline constexpr int kCmdWriteIntoSimulator = 102;
+inline constexpr int kCmdSetting = 111;
+inline constexpr int kCmdSaveSetting = 112;
+inline constexpr int kCmdOpenSetting = 113;
+inline constexpr int kCmdHelp = 121;
+inline constexpr int kCmdAbout = 122;
+
+// Control identifiers of the settings dialog.
+inline constexpr int kIdMemoryFirst = 200;  // 200 + memory-type index
+inline constexpr int kIdResetLow = 210;
+inline constexpr int kIdResetHigh = 211;
+inline constexpr int kIdPortAddress = 230;
+
+// The program's resources, looked up by name like those of an executable.
+const ResourceModule& ProgramResources();
+
+// The icon "TAVRENKI": 32 x 32 pixels in 16 colours.
+extern const IconTemplate kProgramIcon;
+
+}  // namespace tavrenk

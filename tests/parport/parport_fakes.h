@@ -1,0 +1,158 @@
+#pragma once
+
+#include <linux/ppdev.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "parport/parport_system.h"
+
+namespace tavrenk::testing {
+
+// A folder of its own under the temporary folder, removed at the end.
+class TempTree {
+ public:
+  TempTree() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrenk-parport-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  bool Made() const { return !root_.empty(); }
+  std::string Path(const std::string& relative = {}) const {
+    return relative.empty() ? root_.string() : (root_ / relative).string();
+  }
+  void Folder(const std::string& relative) const { std::filesystem::create_directories(root_ / relative); }
+  void Write(const std::string& relative, const std::string& text) const {
+    const std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// One parportN entry of /proc/sys/dev/parport, and how its base-addr is.
+struct ProcEntry {
+  enum Shape { kFile, kNoFile, kFolderInstead, kNoReadPermission } shape = kFile;
+  std::string name;
+  std::string baseAddr;  // the file's text, for kFile and kNoReadPermission
+};
+
+inline ProcEntry Port(std::string name, std::string baseAddr) {
+  return {ProcEntry::kFile, std::move(name), std::move(baseAddr)};
+}
+
+// Writes entries under tree/proc, beside the kernel's "default" folder.
+inline std::string WriteProcTree(const TempTree& tree, const std::vector<ProcEntry>& entries) {
+  tree.Folder("proc/default");
+  tree.Write("proc/default/timeslice", "200\n");
+  for (const ProcEntry& entry : entries) {
+    const std::string base = "proc/" + entry.name + "/base-addr";
+    tree.Write("proc/" + entry.name + "/irq", "-1\n");
+    switch (entry.shape) {
+      case ProcEntry::kFile:
+        tree.Write(base, entry.baseAddr);
+        break;
+      case ProcEntry::kNoFile:
+        break;
+      case ProcEntry::kFolderInstead:
+        tree.Folder(base);
+        break;
+      case ProcEntry::kNoReadPermission:
+        tree.Write(base, entry.baseAddr);
+        std::filesystem::permissions(tree.Path(base), std::filesystem::perms::none);
+        break;
+    }
+  }
+  return tree.Path("proc");
+}
+
+// The kernel side of ppdev for tests: records every call, answers status
+// reads with a set value and fails the calls it is told to fail. The proc
+// files are real files of a fixture tree, read by the real system.
+class FakeKernel final : public ParportSystem {
+ public:
+  static constexpr int kFd = 7;
+
+  struct Call {
+    enum Kind { kOpen, kIoctl, kClose } kind;
+    unsigned long request = 0;  // for kIoctl
+    std::uint8_t byte = 0;      // PPWDATA's argument, PPRSTATUS's answer
+    int fd = kFd;
+    bool operator==(const Call&) const = default;
+  };
+
+  int Open(const std::string& path, int& fd) override {
+    calls.push_back({Call::kOpen});
+    openedPaths.push_back(path);
+    if (openError != 0) return openError;
+    fd = kFd;
+    return 0;
+  }
+
+  int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override {
+    Call call{Call::kIoctl, request, 0, fd};
+    int error = 0;
+    if (request == PPEXCL) error = exclusiveError;
+    if (request == PPCLAIM) error = claimError;
+    if (request == PPWDATA) {
+      call.byte = *byte;
+      error = writeError;
+    }
+    if (request == PPRSTATUS) {
+      error = statusError;
+      if (error == 0) *byte = call.byte = status;
+    }
+    calls.push_back(call);
+    return error;
+  }
+
+  void Close(int fd) override { calls.push_back({Call::kClose, 0, 0, fd}); }
+
+  std::optional<FileGroup> GroupOf(const std::string&) override { return group; }
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    return SystemParport()->ListFolder(path);
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override { return SystemParport()->ReadFile(path); }
+
+  int Count(Call::Kind kind, unsigned long request = 0) const {
+    int n = 0;
+    for (const Call& call : calls) n += call.kind == kind && (kind != Call::kIoctl || call.request == request);
+    return n;
+  }
+  // Whether the port's registers were touched at all.
+  bool TouchedRegisters() const { return Count(Call::kIoctl, PPWDATA) + Count(Call::kIoctl, PPRSTATUS) > 0; }
+
+  int openError = 0;
+  int exclusiveError = 0;
+  int claimError = 0;
+  int writeError = 0;
+  int statusError = 0;
+  std::uint8_t status = 0x20;  // the return line idle: no board answers
+  std::optional<FileGroup> group = FileGroup{7, "lp"};
+
+  std::vector<Call> calls;
+  std::vector<std::string> openedPaths;
+};
+
+inline FakeKernel::Call Ioctl(unsigned long request, std::uint8_t byte = 0) {
+  return {FakeKernel::Call::kIoctl, request, byte, FakeKernel::kFd};
+}
+inline FakeKernel::Call Closed() { return {FakeKernel::Call::kClose, 0, 0, FakeKernel::kFd}; }
+
+}  // namespace tavrenk::testing
