@@ -112,9 +112,13 @@ void RunDownload(PortIo& port, const std::string& file) {
 template <typename Port>
 std::unique_ptr<Port> MakePort();
 template <>
-std::unique_ptr<EmulatedBoard> MakePort() { return std::make_unique<EmulatedBoard>(kPort); }
+std::unique_ptr<EmulatedBoard> MakePort() {
+  return std::make_unique<EmulatedBoard>(kPort);
+}
 template <>
-std::unique_ptr<CountingPort> MakePort() { return std::make_unique<CountingPort>(); }
+std::unique_ptr<CountingPort> MakePort() {
+  return std::make_unique<CountingPort>();
+}
 
 // Runs `run` on a fresh port each iteration (the port's making is not
 // timed) and reports the nanoseconds per port write.

@@ -29,7 +29,8 @@ void MendRecord(std::uint8_t* line, std::size_t length) {
   }
   WriteByte(line + 1, static_cast<unsigned>((length - 11) / 2));
   unsigned sum = 0;
-  for (std::size_t i = 1; i + 2 < length; i += 2) sum += static_cast<unsigned>(DigitValue(line[i]) * 16 + DigitValue(line[i + 1]));
+  for (std::size_t i = 1; i + 2 < length; i += 2)
+    sum += static_cast<unsigned>(DigitValue(line[i]) * 16 + DigitValue(line[i + 1]));
   WriteByte(line + length - 2, (0x100 - (sum & 0xFF)) & 0xFF);
 }
 

@@ -16,7 +16,8 @@ struct Read {
 
 Read ReadFrom(ByteSource& source, Settings start) {
   Read read{std::move(start)};
-  FUZZ_CHECK(ReadSettingsFrom(source, read.settings, [&read](std::string_view) { ++read.messages; }, "input"));
+  FUZZ_CHECK(ReadSettingsFrom(
+      source, read.settings, [&read](std::string_view) { ++read.messages; }, "input"));
   return read;
 }
 

@@ -24,11 +24,11 @@ constexpr std::uint8_t kReturnHigh = 0x00;
 
 constexpr std::uint32_t kFullMemory = 131072;
 constexpr std::uint32_t kSmallMemory = 32768;  // 256 kbit
-constexpr std::uint8_t kBlankByte = 0xFF;        // what an erased PROM reads
+constexpr std::uint8_t kBlankByte = 0xFF;      // what an erased PROM reads
 
 // Frames: nine bits, the first one received is bit 8.
 constexpr std::uint8_t kFrameLength = 9;
-constexpr std::uint16_t kDataFlag = 0x100;        // 0: a data byte follows
+constexpr std::uint16_t kDataFlag = 0x100;  // 0: a data byte follows
 constexpr std::uint16_t kCommandMask = 0b111'11'0000;
 constexpr std::uint16_t kControlFrame = 0b110'00'0000;
 constexpr std::uint16_t kConfigurationFrame = 0b110'10'0000;
@@ -244,9 +244,7 @@ void EmulatedBoard::CloseFrame() {
 void EmulatedBoard::DecodeCommand(std::uint16_t frame) {
   const auto operand = static_cast<std::uint8_t>(frame & kOperandMask);
   switch (frame & kCommandMask) {
-    case kControlFrame:
-      TakeControl(operand);
-      return;
+    case kControlFrame: TakeControl(operand); return;
     case kConfigurationFrame:
       memoryType_ = static_cast<std::uint8_t>(operand >> 1);
       resetPolarity_ = static_cast<std::uint8_t>(operand & 1);

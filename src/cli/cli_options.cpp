@@ -57,9 +57,21 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--memory", SetMemory},
     {"--reset", SetReset},
     {"--port", SetPort},
-    {"--board", [](CliOptions& o, const std::string& v) { o.boardSpec = v; return std::string(); }},
-    {"--trace", [](CliOptions& o, const std::string& v) { o.traceFile = v; return std::string(); }},
-    {"--dump", [](CliOptions& o, const std::string& v) { o.dumpFile = v; return std::string(); }},
+    {"--board",
+     [](CliOptions& o, const std::string& v) {
+       o.boardSpec = v;
+       return std::string();
+     }},
+    {"--trace",
+     [](CliOptions& o, const std::string& v) {
+       o.traceFile = v;
+       return std::string();
+     }},
+    {"--dump",
+     [](CliOptions& o, const std::string& v) {
+       o.dumpFile = v;
+       return std::string();
+     }},
 };
 
 CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }

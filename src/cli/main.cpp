@@ -128,7 +128,8 @@ int RunWrite(CliOptions& options) {
     if (status == 0) status = kExitCantCreate;
   }
   if (options.dumpFile) {
-    if (const auto emulated = LastEmulatedBoard(*board.provider); emulated && !WriteDump(*emulated, *options.dumpFile)) {
+    if (const auto emulated = LastEmulatedBoard(*board.provider);
+        emulated && !WriteDump(*emulated, *options.dumpFile)) {
       std::cerr << "Can't write dump file " << *options.dumpFile << ": " << std::strerror(errno) << '\n';
       if (status == 0) status = kExitCantCreate;
     }

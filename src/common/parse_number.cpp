@@ -43,9 +43,9 @@ ParsedNumber ParseNumber(std::string_view text) {
 
   // Decimal magnitudes may reach 2^31 for a negative number; hexadecimal
   // ones fill all 32 bits and wrap ("$FFFFFFFF" is -1).
-  const std::uint64_t limit = base == 16 ? std::numeric_limits<std::uint32_t>::max()
-                                         : (negative ? std::uint64_t{1} << 31
-                                                     : std::uint64_t{std::numeric_limits<std::int32_t>::max()});
+  const std::uint64_t limit =
+      base == 16 ? std::numeric_limits<std::uint32_t>::max()
+                 : (negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<std::int32_t>::max()});
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     const auto digit = DigitValue(text[i], base);

@@ -27,9 +27,7 @@ class TextReader {
 
   // Called after each refill with the number of bytes read from the source
   // so far: a cheap, rare progress tick.
-  void SetProgressObserver(std::function<void(std::uint64_t)> observer) {
-    observer_ = std::move(observer);
-  }
+  void SetProgressObserver(std::function<void(std::uint64_t)> observer) { observer_ = std::move(observer); }
 
   // The next byte (0..255), or kEnd.
   int Peek() {

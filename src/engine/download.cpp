@@ -66,7 +66,8 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
   const std::optional<std::uint64_t> total = source->Size();
   Report(progress, DownloadStage::kSending, 0, total);
   if (progress) {
-    file.SetProgressObserver([&](std::uint64_t bytesRead) { Report(progress, DownloadStage::kSending, bytesRead, total); });
+    file.SetProgressObserver(
+        [&](std::uint64_t bytesRead) { Report(progress, DownloadStage::kSending, bytesRead, total); });
   }
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 

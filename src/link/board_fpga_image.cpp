@@ -54,7 +54,8 @@ constexpr Image MakeBoardFpgaImage() {
   }
   out.Ones(kClosingOnes);
   for (std::size_t i = 0; i < kFirstBytes.size(); ++i) image[i] = kFirstBytes[i];
-  for (std::size_t i = 0; i < kLastBytes.size(); ++i) image[kBoardFpgaImageSize - kLastBytes.size() + i] = kLastBytes[i];
+  for (std::size_t i = 0; i < kLastBytes.size(); ++i)
+    image[kBoardFpgaImageSize - kLastBytes.size() + i] = kLastBytes[i];
   return image;
 }
 

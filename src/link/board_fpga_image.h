@@ -28,8 +28,6 @@ inline constexpr std::size_t kFirstFrameBit = kLeadingOnes + kPreambleBits + kLe
 extern const std::array<std::uint8_t, kBoardFpgaImageSize> kBoardFpgaImage;
 
 // Bit n (0-based, in the order sent) of the image.
-inline bool BoardFpgaImageBit(std::size_t n) {
-  return ((kBoardFpgaImage[n / 8] >> (n % 8)) & 1) != 0;
-}
+inline bool BoardFpgaImageBit(std::size_t n) { return ((kBoardFpgaImage[n / 8] >> (n % 8)) & 1) != 0; }
 
 }  // namespace tavrenk

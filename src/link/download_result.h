@@ -31,9 +31,7 @@ enum class DownloadResult : std::uint16_t {
   kRbtOnly256k = 205,
 };
 
-inline constexpr std::uint16_t CodeOf(DownloadResult result) {
-  return static_cast<std::uint16_t>(result);
-}
+inline constexpr std::uint16_t CodeOf(DownloadResult result) { return static_cast<std::uint16_t>(result); }
 
 inline constexpr std::string_view kUnexpectedFormatMessage = "Can't open this file - unexpected format";
 inline constexpr std::string_view kPortAddressMessage =

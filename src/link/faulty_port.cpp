@@ -24,9 +24,7 @@ PortFault SeededFault(std::uint64_t seed, const FaultSpace& space) {
   PortFault fault;
   fault.kind = kinds[random() % kindCount];
   switch (fault.kind) {
-    case Kind::kDropWrite:
-      fault.index = space.firstWrite + random() % space.writes;
-      break;
+    case Kind::kDropWrite: fault.index = space.firstWrite + random() % space.writes; break;
     case Kind::kFlipWriteBits:
       fault.index = space.firstWrite + random() % space.writes;
       fault.mask = static_cast<std::uint8_t>(1u << (random() % 8));
@@ -35,8 +33,7 @@ PortFault SeededFault(std::uint64_t seed, const FaultSpace& space) {
       fault.index = space.firstRead + random() % space.reads;
       fault.mask = lines::kReturnLine;
       break;
-    case Kind::kNone:
-      break;
+    case Kind::kNone: break;
   }
   return fault;
 }

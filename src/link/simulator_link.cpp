@@ -98,9 +98,7 @@ SimulatorStatus SimulatorLink::DecodeStatus(std::uint32_t bits) {
   return status;
 }
 
-SimulatorStatus SimulatorLink::LinkReadStatus(std::uint16_t port) {
-  return DecodeStatus(LinkReadStatusBits(port));
-}
+SimulatorStatus SimulatorLink::LinkReadStatus(std::uint16_t port) { return DecodeStatus(LinkReadStatusBits(port)); }
 
 DownloadResult SimulatorLink::LinkConfigure(std::uint16_t port, std::uint8_t memoryIndex, std::uint8_t resetIndex) {
   LinkSendConfiguration(port, memoryIndex, resetIndex);

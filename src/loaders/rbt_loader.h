@@ -34,8 +34,8 @@ class RbtLoader {
 
   TransferTarget target_;
   TextReader& file_;
-  std::string bits_;          // the held part of the current bit line
-  std::size_t heldLimit_;     // more bits than this always reach the capacity
+  std::string bits_;       // the held part of the current bit line
+  std::size_t heldLimit_;  // more bits than this always reach the capacity
   std::uint64_t lineLength_ = 0;
   std::uint8_t byteAccumulator_ = 0;
   std::uint8_t bitCount_ = 0;

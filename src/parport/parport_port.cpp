@@ -18,8 +18,7 @@ constexpr std::uint8_t kSilentStatus = lines::kReturnLine;
 
 }  // namespace
 
-ParportClaim ParportPort::Claim(std::shared_ptr<ParportSystem> system, const std::string& device,
-                                std::uint16_t base) {
+ParportClaim ParportPort::Claim(std::shared_ptr<ParportSystem> system, const std::string& device, std::uint16_t base) {
   ParportClaim claim;
   int fd = -1;
   claim.error = system->Open(device, fd);

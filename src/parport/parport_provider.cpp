@@ -47,8 +47,8 @@ std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, 
                              : listing.ports.empty() ? DevicePath(locations, listing.unreadable.front())
                                                      : DevicePath(locations, listing.ports.front().number);
   return here + "; this computer has " + ListedPorts(listing, locations) + ". Set " +
-         (one ? "that port address" : "one of these port addresses") + ", or start with --board parport:" +
-         device + " to use " + (one ? "the" : "a") + " device whatever the address.";
+         (one ? "that port address" : "one of these port addresses") + ", or start with --board parport:" + device +
+         " to use " + (one ? "the" : "a") + " device whatever the address.";
 }
 
 std::string MissingDeviceMessage(const std::string& device, bool named) {

@@ -6,15 +6,15 @@
 
 #include "common/memory_type.h"
 #include "engine/download.h"
+#include "settings/settings_file.h"
 #include "ui/framework/window_background.h"
 #include "ui/framework/window_dialog.h"
 #include "ui/framework/window_file_dialog.h"
 #include "ui/framework/window_text.h"
 #include "ui/framework/window_warning.h"
+#include "ui/help_window.h"
 #include "ui/resources/program_resources.h"
 #include "ui/settings_dialog.h"
-#include "settings/settings_file.h"
-#include "ui/help_window.h"
 #include "ui/simulator_app.h"
 
 namespace tavrenk {
@@ -53,8 +53,8 @@ ProgressReport ReportOf(const DownloadProgress& progress) {
   if (progress.stage == DownloadStage::kSending || progress.stage == DownloadStage::kChecking) {
     if (progress.totalBytes && *progress.totalBytes > 0) {
       label += QStringLiteral(": %1 of %2 bytes").arg(progress.bytesRead).arg(*progress.totalBytes);
-      permille = static_cast<int>(std::min<std::uint64_t>(progress.bytesRead * kProgressComplete / *progress.totalBytes,
-                                                          kProgressComplete));
+      permille = static_cast<int>(
+          std::min<std::uint64_t>(progress.bytesRead * kProgressComplete / *progress.totalBytes, kProgressComplete));
     } else {
       label += QStringLiteral(": %1 bytes").arg(progress.bytesRead);
     }
@@ -72,8 +72,7 @@ std::array<StatusItem, 8> StatusItems(const Settings& settings) {
       {StatusText(kMemory), 3, 1, kStatusLabelColor},
       {StatusText(SelectedLabel(settings.memoryFlags.data(), MemoryLabels(), kMemory)), 3, 2, kStatusValueColor},
       {StatusText(kReset), 25, 1, kStatusLabelColor},
-      {StatusText(SelectedLabel(settings.resetFlags.data(), kResetPolarityLabels, kReset)), 25, 2,
-       kStatusValueColor},
+      {StatusText(SelectedLabel(settings.resetFlags.data(), kResetPolarityLabels, kReset)), 25, 2, kStatusValueColor},
       {StatusText("Parallel port:"), 3, 4, kStatusLabelColor},
       {StatusText(port), 3, 5, kStatusValueColor},
       {StatusText("Configuration file:"), 3, 7, kStatusLabelColor},

@@ -4,9 +4,9 @@
 #include <QKeyEvent>
 
 #include "ui/framework/window_keys.h"
-#include "ui/resources/program_resources.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/resources/program_resources.h"
 
 namespace tavrenk {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/settings.h"
 #include "board_choice/board_choice.h"
+#include "common/settings.h"
 #include "ui/framework/window_application.h"
 #include "ui/framework/window_resources.h"
 

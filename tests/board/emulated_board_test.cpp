@@ -46,7 +46,8 @@ struct Rig {
   // Frame bits with the frame line high, then the closing strobe, as the
   // link frames its commands; the bit at oddIndex is clocked with
   // oddClockWrites (ORed into the strobe's level) instead of a clean pulse.
-  void SendFrame(const Bits& bits, std::size_t oddIndex = SIZE_MAX, const std::vector<std::uint8_t>& oddClockWrites = {}) {
+  void SendFrame(const Bits& bits, std::size_t oddIndex = SIZE_MAX,
+                 const std::vector<std::uint8_t>& oddClockWrites = {}) {
     for (std::size_t i = 0; i < bits.size(); ++i) {
       if (i != oddIndex) {
         link.LinkStrobeBit(kPort, static_cast<std::uint8_t>(bits[i]), lines::kFrameSet);
@@ -100,7 +101,8 @@ TEST(EmulatedBoard, StreamsThatDoNotConfigureItLeaveItMute) {
       {"image one byte short",
        [](Rig& rig) {
          rig.link.LinkResetPulse(kPort, 0);
-         for (std::size_t i = 0; i + 1 < kBoardFpgaImageSize; ++i) rig.link.LinkShiftOutLsbFirst(kPort, kBoardFpgaImage[i], 0x00);
+         for (std::size_t i = 0; i + 1 < kBoardFpgaImageSize; ++i)
+           rig.link.LinkShiftOutLsbFirst(kPort, kBoardFpgaImage[i], 0x00);
        }},
   };
   for (const auto& c : cases) {
@@ -444,7 +446,8 @@ TEST(ParseBoardOptions, NamesTheUnknownOption) {
     SCOPED_TRACE(c.text);
     std::string error;
     EXPECT_FALSE(ParseBoardOptions(c.text, error).has_value());
-    EXPECT_EQ(error, std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
+    EXPECT_EQ(error,
+              std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
   }
 }
 

@@ -1,8 +1,7 @@
 // tavrenk-cli as a script sees it: the real binary, its exit status and output.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -64,11 +63,14 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
     int status;
     std::string err;  // the start of standard error
   } cases[] = {
-      {{"write", "missing.mcs", "--board", "emulator", "--port", "378"}, 20,
+      {{"write", "missing.mcs", "--board", "emulator", "--port", "378"},
+       20,
        "Can't open data file missing.mcs: No such file or directory\n"},
-      {{"write", "notes.txt", "--board", "emulator", "--port", "378"}, 21,
+      {{"write", "notes.txt", "--board", "emulator", "--port", "378"},
+       21,
        "Can't open this file - unexpected format\n"},
-      {{"write", mcs, "--board", "emulator"}, 22,
+      {{"write", mcs, "--board", "emulator"},
+       22,
        "The range of port address must be 100..3FC and the address must be dividable by 4\n"},
       {{"write", mcs, "--board", "emulator", "--port", "3FD"}, 22, "The range of port address"},
       {{"write", mcs, "--board=emulator:absent", "--port=378"}, 110, "Error in communication with Simulator\n"},
@@ -130,7 +132,9 @@ std::vector<std::string> TraceLinesOf(const RecordingPort& port) {
   char buffer[32];
   for (const auto& a : port.accesses) {
     switch (a.kind) {
-      case RecordingPort::Access::kOut: std::snprintf(buffer, sizeof buffer, "OUT %04X %02X", a.address, a.value); break;
+      case RecordingPort::Access::kOut:
+        std::snprintf(buffer, sizeof buffer, "OUT %04X %02X", a.address, a.value);
+        break;
       case RecordingPort::Access::kIn: std::snprintf(buffer, sizeof buffer, "IN %04X %02X", a.address, a.value); break;
       case RecordingPort::Access::kDisable: std::snprintf(buffer, sizeof buffer, "DI"); break;
       case RecordingPort::Access::kEnable: std::snprintf(buffer, sizeof buffer, "EI"); break;
@@ -144,7 +148,8 @@ TEST(Cli, TraceShowsTheWholeProtocolOfADownload) {
   ScratchDir dir;
   const std::vector<std::uint8_t> data{0x00, 0xA5, 0xFF};
   const std::string file = dir.Write("t.mcs", McsFile(data));
-  const CliRun run = RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "run.trace"}, dir.Path());
+  const CliRun run =
+      RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "run.trace"}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string trace = ReadWholeFile(dir.Path() / "run.trace");
   const std::string start = "OUT 0378 01\nOUT 0378 00 *100002\nOUT 0378 01 *1002\nDI\nOUT 0378 ";

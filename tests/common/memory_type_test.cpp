@@ -12,8 +12,8 @@ TEST(MemoryType, FindsByIndexOrLabelInAnyForm) {
   struct Case {
     const char* text;
     std::optional<std::uint8_t> index;
-  } cases[] = {{"0", 0}, {"5", 5}, {"6", std::nullopt}, {"XC1718D", 0}, {"xc17256d", 4},
-               {" 1 MBit", 5}, {"1MBit", 5}, {"1mbit", 5}, {"XC1700", std::nullopt}, {"", std::nullopt}};
+  } cases[] = {{"0", 0},       {"5", 5},     {"6", std::nullopt}, {"XC1718D", 0},           {"xc17256d", 4},
+               {" 1 MBit", 5}, {"1MBit", 5}, {"1mbit", 5},        {"XC1700", std::nullopt}, {"", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(FindMemoryType(c.text), c.index) << '"' << c.text << '"';
   EXPECT_EQ(FindResetPolarity("low"), 0);
   EXPECT_EQ(FindResetPolarity("HIGH"), 1);

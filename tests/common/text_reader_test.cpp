@@ -1,12 +1,12 @@
 #include "common/text_reader.h"
 
-#include "support/sources.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
@@ -36,7 +36,9 @@ TEST(TextReader, EndsLinesAtCrCrLfAndLoneLf) {
 
 TEST(TextReader, CtrlZEndsTheContentLikeTheEnd) {
   EXPECT_EQ(AllLines("one\r\ntw\x1Ao\r\nthree"), (Lines{"one", "tw"}));
-  MemorySource source("ab\x1A" "cd");
+  MemorySource source(
+      "ab\x1A"
+      "cd");
   TextReader reader(source);
   EXPECT_EQ(reader.Get(), 'a');
   EXPECT_EQ(reader.Get(), 'b');

@@ -64,8 +64,8 @@ TEST(Download, PicksTheLoaderByTheLastThreeCharacters) {
   struct Case {
     const char* name;
     bool accepted;
-  } cases[] = {{"design.mcs", true}, {"DESIGN.MCS", true}, {"DESIGNRBT", true}, {"MCS", true},
-               {"x.Rbt", true},      {"CS", false},        {"Not read", false}, {"a.hex", false}, {"", false}};
+  } cases[] = {{"design.mcs", true}, {"DESIGN.MCS", true}, {"DESIGNRBT", true}, {"MCS", true}, {"x.Rbt", true},
+               {"CS", false},        {"Not read", false},  {"a.hex", false},    {"", false}};
   for (const Case& c : cases) EXPECT_EQ(IsDataFileName(c.name), c.accepted) << c.name;
 }
 
@@ -168,7 +168,8 @@ TEST(DownloadResultTable, SharesTextsAndNamesEveryCode) {
   for (const auto& [a, b] : twins) EXPECT_EQ(DownloadMessage(a), DownloadMessage(b)) << CodeOf(a);
   EXPECT_EQ(DownloadMessage(DownloadResult::kMemoryTooSmall), "Selected memory type is to small");
   EXPECT_EQ(DownloadMessage(DownloadResult::kUnexpectedFormat), "Can't open this file - unexpected format");
-  EXPECT_EQ(DownloadMessage(DownloadResult::kReadError, "a.rbt", EIO), "Error reading data file a.rbt: Input/output error");
+  EXPECT_EQ(DownloadMessage(DownloadResult::kReadError, "a.rbt", EIO),
+            "Error reading data file a.rbt: Input/output error");
   EXPECT_EQ(DownloadMessage(static_cast<DownloadResult>(57)), "Download failed with error code 57");
   for (std::uint16_t code = 1; code < 300; ++code) {
     EXPECT_FALSE(DownloadMessage(static_cast<DownloadResult>(code)).empty()) << code;

@@ -28,7 +28,7 @@ TEST(RealFiles, LoadAsTheirLayoutSays) {
       {"lazardjurovic_TEST1.RBT", 0, (40 + 160 * 75 + 8) / 8 + 1},
       {"lazardjurovic_SITE_DEMO.RBT", 202, 0},  // one line, no header
       {"dahdi_pciradio.rbt", 0, 42096 + 1},
-      {"dahdi_xpp_FPGA_FXS.hex", 21, 0},        // neither MCS nor RBT by name
+      {"dahdi_xpp_FPGA_FXS.hex", 21, 0},  // neither MCS nor RBT by name
   };
   for (const RealFile& file : files) {
     Settings settings;

@@ -66,9 +66,7 @@ TEST(SeededFault, IsRepeatableAndStaysInItsSpace) {
     ASSERT_EQ(fault, SeededFault(seed, space)) << seed;
     kinds.insert(fault.kind);
     switch (fault.kind) {
-      case Kind::kDropWrite:
-        writeIndices.insert(fault.index);
-        [[fallthrough]];
+      case Kind::kDropWrite: writeIndices.insert(fault.index); [[fallthrough]];
       case Kind::kFlipWriteBits:
         ASSERT_GE(fault.index, 1000u);
         ASSERT_LT(fault.index, 1050u);
@@ -82,8 +80,7 @@ TEST(SeededFault, IsRepeatableAndStaysInItsSpace) {
         ASSERT_LT(fault.index, 15u);
         ASSERT_EQ(fault.mask, 0x20);
         break;
-      case Kind::kNone:
-        FAIL() << "a space with room gave no fault";
+      case Kind::kNone: FAIL() << "a space with room gave no fault";
     }
   }
   EXPECT_EQ(kinds.size(), 3u);

@@ -54,11 +54,12 @@ constexpr std::uint64_t kStrobeWrites = 3;
 constexpr std::uint64_t kFrameWrites = 10 * kStrobeWrites;  // nine bits and the closing strobe
 constexpr std::uint64_t kStatusReadWrites = kFrameWrites + kStatusBits * kStrobeWrites;
 constexpr std::uint64_t kConfigureWrites = kFrameWrites + kStatusReadWrites;
-constexpr std::uint64_t kStartUpWrites = 1 + kResetPulseWrites + kResetSettleWrites + kBoardFpgaImageBits * kStrobeWrites;
+constexpr std::uint64_t kStartUpWrites =
+    1 + kResetPulseWrites + kResetSettleWrites + kBoardFpgaImageBits * kStrobeWrites;
 constexpr std::uint64_t kDataFrameWrites = 12 * kStrobeWrites;  // start bit, eight bits, three closing strobes
 // The final status read, then the load-complete frame.
 constexpr std::uint64_t kClosingWrites = kStatusReadWrites + kFrameWrites;
-constexpr std::uint64_t kStatusReads = 2 * kStatusBits;  // the configuration echo, then the final status
+constexpr std::uint64_t kStatusReads = 2 * kStatusBits;    // the configuration echo, then the final status
 constexpr std::uint64_t k256kFlagRead = kStatusBits + 22;  // bit 22 of the final status word
 
 // The data-register lines the board reads; bits 4, 6 and 7 it never looks at.
@@ -128,20 +129,22 @@ struct Tally {
   std::string Summary() const {
     std::ostringstream text;
     text << faults << " faults: " << failed << " failed (" << releasedOnFailure << " after releasing the target), "
-         << exact << " exact; undetected: "
-         << Silent(Blindness::kWrongBit) << " wrong bit, " << Silent(Blindness::kNotReleased)
-         << " not released, " << Silent(Blindness::kReconfigured) << " reconfigured, "
-         << Silent(Blindness::k256kFlagLost) << " 256-kbit flag lost";
+         << exact << " exact; undetected: " << Silent(Blindness::kWrongBit) << " wrong bit, "
+         << Silent(Blindness::kNotReleased) << " not released, " << Silent(Blindness::kReconfigured)
+         << " reconfigured, " << Silent(Blindness::k256kFlagLost) << " 256-kbit flag lost";
     return text.str();
   }
 };
 
-bool IsWriteFault(const PortFault& fault) { return fault.kind == Kind::kDropWrite || fault.kind == Kind::kFlipWriteBits; }
+bool IsWriteFault(const PortFault& fault) {
+  return fault.kind == Kind::kDropWrite || fault.kind == Kind::kFlipWriteBits;
+}
 
 // Differs from the expected bytes in exactly one bit.
 bool OneBitApart(std::span<const std::uint8_t> memory, const std::vector<std::uint8_t>& expected) {
   int bits = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) bits += std::popcount(static_cast<unsigned>(memory[i] ^ expected[i]));
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    bits += std::popcount(static_cast<unsigned>(memory[i] ^ expected[i]));
   return bits == 1;
 }
 
@@ -153,7 +156,8 @@ bool Holds(const EmulatedBoard& board, const std::vector<std::uint8_t>& expected
 
 // The fault flips the start bit of a data frame that sends this byte.
 bool IsStartBitOf(std::uint8_t byte, const DataFile& file, const PortFault& fault, const Layout& layout) {
-  if (fault.kind != Kind::kFlipWriteBits || fault.mask != lines::kData || fault.index < layout.DataFrames()) return false;
+  if (fault.kind != Kind::kFlipWriteBits || fault.mask != lines::kData || fault.index < layout.DataFrames())
+    return false;
   const std::uint64_t offset = fault.index - layout.DataFrames();
   const std::vector<std::uint8_t> stored = file.Stored();
   const std::uint64_t frame = offset / kDataFrameWrites;
@@ -330,8 +334,10 @@ TEST_P(SeededFaults, InWholeDownloadsFailOrHitAKnownBlindSpot) {
   ASSERT_TRUE(Download(settings, clean).Succeeded());
   // The board's own record of the clean load is the file's data.
   const std::uint32_t stored = clean.board->ByteCounter();
-  DataFile file{GetParam(), format,
-                std::vector<std::uint8_t>(clean.board->Memory().begin(), clean.board->Memory().begin() + stored), 0,
+  DataFile file{GetParam(),
+                format,
+                std::vector<std::uint8_t>(clean.board->Memory().begin(), clean.board->Memory().begin() + stored),
+                0,
                 {}};
   if (format == Format::kRbt) file.data.pop_back();
   const std::uint64_t writes = clean.port->Writes();
@@ -354,17 +360,18 @@ TEST_P(SeededFaults, InWholeDownloadsFailOrHitAKnownBlindSpot) {
   std::printf("%s: %s\n", GetParam(), tally.Summary().c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, SeededFaults, ::testing::Values("blinky.mcs", "blinky.rbt"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 6) + "_" +
-                                                       std::string(info.param).substr(7); });
+INSTANTIATE_TEST_SUITE_P(Examples, SeededFaults, ::testing::Values("blinky.mcs", "blinky.rbt"), [](const auto& info) {
+  return std::string(info.param).substr(0, 6) + "_" + std::string(info.param).substr(7);
+});
 
 // A file larger than a 256-kbit board, on such a board: only the lost flag
 // lets it pass.
 using TooLargeFor256kBoard = FaultRig;
 
 TEST_F(TooLargeFor256kBoard, OnlyALostFlagLetsItPass) {
-  for (const DataFile& file : {DataFile{"mcs_256k_plus_1", Format::kMcs, PatternBytes(32769, 3), 64, {.is256k = true}},
-                               DataFile{"rbt_256k_plus_1", Format::kRbt, PatternBytes(32768, 5), 256, {.is256k = true}}}) {
+  for (const DataFile& file :
+       {DataFile{"mcs_256k_plus_1", Format::kMcs, PatternBytes(32769, 3), 64, {.is256k = true}},
+        DataFile{"rbt_256k_plus_1", Format::kRbt, PatternBytes(32768, 5), 256, {.is256k = true}}}) {
     const Run clean = DownloadAfterStartUp(file, {});
     EXPECT_EQ(clean.result, file.format == Format::kMcs ? DownloadResult::kMcsOnly256k : DownloadResult::kRbtOnly256k);
     const Layout layout{kConfigureWrites, clean.writes};

@@ -65,7 +65,11 @@ TEST(SimulatorLink, WritesExactlyTheseBytes) {
       // The data line shows the byte's own bits 1 0 1 0 0 1 0 1.
       {"byte A5", [](SimulatorLink& l) { l.LinkWriteByte(kPort, 0xA5); },
        "07 2F 07, 07 2F 07, 05 2D 05, 07 2F 07, 05 2D 05 x2, 07 2F 07, 05 2D 05, 07 2F 07, 01 29 01 x2, 03 2B 03"},
-      {"image bytes FF 04", [](SimulatorLink& l) { l.LinkShiftOutLsbFirst(kPort, 0xFF, 0); l.LinkShiftOutLsbFirst(kPort, 0x04, 0); },
+      {"image bytes FF 04",
+       [](SimulatorLink& l) {
+         l.LinkShiftOutLsbFirst(kPort, 0xFF, 0);
+         l.LinkShiftOutLsbFirst(kPort, 0x04, 0);
+       },
        "01 29 01 x8, 03 2B 03 x2, 01 29 01, 03 2B 03 x5"},
       {"reset pulse", [](SimulatorLink& l) { l.LinkResetPulse(kPort, 0); }, "01, 00 x100002, 01 x1002"},
   };
@@ -119,9 +123,9 @@ TEST(SimulatorLink, DecodesTheStatusWord) {
     SimulatorStatus expected;
   };
   std::vector<int> allOnes(24, 1);
-  std::vector<int> count5{1, 0, 1, 1};  // type 5, High
+  std::vector<int> count5{1, 0, 1, 1};                                         // type 5, High
   for (int i = 4; i <= 20; ++i) count5.push_back(i == 18 || i == 20 ? 1 : 0);  // count 5
-  count5.insert(count5.end(), {0, 1, 1});                                       // flags 1, bit 23 dropped
+  count5.insert(count5.end(), {0, 1, 1});                                      // flags 1, bit 23 dropped
   const Case cases[] = {
       {{}, {0, 0, 0, 0}},  // the line always reads 1: nothing received
       {allOnes, {131071, 7, 1, 3}},

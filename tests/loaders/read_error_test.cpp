@@ -21,8 +21,8 @@ TEST(ReadError, NeverPassesAsACompleteLoad) {
   for (const auto& file : files) {
     // Cut anywhere, including right at a line end and after the whole file
     // (a truncated RBT file would otherwise look complete).
-    for (std::size_t good : {std::size_t{0}, std::size_t{100}, file.text.size() / 2, file.text.find('\n', 2000) + 1,
-                             file.text.size()}) {
+    for (std::size_t good :
+         {std::size_t{0}, std::size_t{100}, file.text.size() / 2, file.text.find('\n', 2000) + 1, file.text.size()}) {
       FailingAfter source(file.text, good);
       const BoardRun run = LoadOnBoard(file.format, source);
       EXPECT_EQ(run.result, DownloadResult::kReadError) << int(file.format) << " at " << good;

@@ -65,14 +65,9 @@ inline std::string WriteProcTree(const TempTree& tree, const std::vector<ProcEnt
     const std::string base = "proc/" + entry.name + "/base-addr";
     tree.Write("proc/" + entry.name + "/irq", "-1\n");
     switch (entry.shape) {
-      case ProcEntry::kFile:
-        tree.Write(base, entry.baseAddr);
-        break;
-      case ProcEntry::kNoFile:
-        break;
-      case ProcEntry::kFolderInstead:
-        tree.Folder(base);
-        break;
+      case ProcEntry::kFile: tree.Write(base, entry.baseAddr); break;
+      case ProcEntry::kNoFile: break;
+      case ProcEntry::kFolderInstead: tree.Folder(base); break;
       case ProcEntry::kNoReadPermission:
         tree.Write(base, entry.baseAddr);
         std::filesystem::permissions(tree.Path(base), std::filesystem::perms::none);

@@ -101,8 +101,8 @@ TEST(ParportLookupRoot, MissingRootListsNothing) {
 TEST(ParportLookupRoot, FileWithoutReadPermissionIsUnreadable) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempTree tree;
-  const std::string root = WriteProcTree(
-      tree, {{ProcEntry::kNoReadPermission, "parport0", "888\t0\n"}, Port("parport1", "632\t0\n")});
+  const std::string root =
+      WriteProcTree(tree, {{ProcEntry::kNoReadPermission, "parport0", "888\t0\n"}, Port("parport1", "632\t0\n")});
   const ParportListing listing = ListParports(*SystemParport(), root);
   EXPECT_EQ(listing.ports, (std::vector<ParportEntry>{{1, 0x278}}));
   EXPECT_EQ(listing.unreadable, std::vector<int>{0});

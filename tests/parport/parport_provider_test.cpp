@@ -1,7 +1,7 @@
 #include "parport/parport_provider.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +43,8 @@ struct OpenFailure {
 
 const OpenFailure kOpenFailures[] = {
     {.label = "NoPortThereOthersListed",
-     .entries = {Port("parport0", "956\t0\n"), Port("parport1", "53264\t53248\n"),
+     .entries = {Port("parport0", "956\t0\n"),
+                 Port("parport1", "53264\t53248\n"),
                  {ProcEntry::kNoFile, "parport2", {}}},
      .says = {"No parallel port at 0x378", "0x3BC (/dev/parport0)", "0xD010 (/dev/parport1)",
               "/dev/parport2 (address unknown)", "one of these port addresses", "--board parport:/dev/parportN"}},
@@ -57,9 +58,7 @@ const OpenFailure kOpenFailures[] = {
     {.label = "DeviceNodeMissing",
      .openError = ENOENT,
      .says = {"/dev/parport0 is missing", "ppdev module is not loaded", "\"sudo modprobe ppdev\""}},
-    {.label = "NodeWithoutDriver",
-     .openError = ENXIO,
-     .says = {"/dev/parport0 is missing", "\"sudo modprobe ppdev\""}},
+    {.label = "NodeWithoutDriver", .openError = ENXIO, .says = {"/dev/parport0 is missing", "\"sudo modprobe ppdev\""}},
     {.label = "NamedDeviceMissing",
      .entries = {},
      .devicePath = "/dev/parport5",
@@ -92,15 +91,9 @@ const OpenFailure kOpenFailures[] = {
     {.label = "HeldByAnotherDriver",
      .claimError = ENXIO,
      .says = {"/dev/parport0 is in use by another program or driver", "\"sudo rmmod lp\""}},
-    {.label = "BusyAtClaim",
-     .claimError = EBUSY,
-     .says = {"/dev/parport0 is in use by another program or driver"}},
-    {.label = "OtherOpenError",
-     .openError = EIO,
-     .says = {"Cannot open /dev/parport0: Input/output error."}},
-    {.label = "ExclusiveRefused",
-     .exclusiveError = EINVAL,
-     .says = {"Cannot claim /dev/parport0: Invalid argument."}},
+    {.label = "BusyAtClaim", .claimError = EBUSY, .says = {"/dev/parport0 is in use by another program or driver"}},
+    {.label = "OtherOpenError", .openError = EIO, .says = {"Cannot open /dev/parport0: Input/output error."}},
+    {.label = "ExclusiveRefused", .exclusiveError = EINVAL, .says = {"Cannot claim /dev/parport0: Invalid argument."}},
 };
 
 class ParportOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
@@ -134,9 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ParportOpenFailure, ::testing::ValuesIn(kOpenF
 TEST(ParportProviderTest, OpensTheDeviceListedAtTheAddress) {
   TempTree tree;
   auto kernel = std::make_shared<FakeKernel>();
-  ParportProvider provider({}, {WriteProcTree(tree, {Port("parport0", "956\t0\n"), Port("parport1", "888\t0\n")}),
-                                "/dev"},
-                           kernel);
+  ParportProvider provider(
+      {}, {WriteProcTree(tree, {Port("parport0", "956\t0\n"), Port("parport1", "888\t0\n")}), "/dev"}, kernel);
 
   const PortOpening opening = provider.Open(0x378);
 

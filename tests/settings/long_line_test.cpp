@@ -23,11 +23,12 @@ std::string ReadLongLine(const std::string& head, char fill, const std::string& 
   Settings settings;
   SetDefaultSettings(settings);
   int messages = 0;
-  const bool read = ReadSettingsFrom(source, settings, [&](std::string_view) { ++messages; }, "tavrenk.cfg");
-  return std::string(read ? "read" : "failed") + ", memory " + std::to_string(MemoryIndexOf(settings)) +
-         ", name of " + std::to_string(settings.dataFileName.size()) + " " +
-         (settings.dataFileName.find_first_not_of(fill) == std::string::npos ? "fill" : "other") +
-         " characters, " + std::to_string(messages) + " messages";
+  const bool read = ReadSettingsFrom(
+      source, settings, [&](std::string_view) { ++messages; }, "tavrenk.cfg");
+  return std::string(read ? "read" : "failed") + ", memory " + std::to_string(MemoryIndexOf(settings)) + ", name of " +
+         std::to_string(settings.dataFileName.size()) + " " +
+         (settings.dataFileName.find_first_not_of(fill) == std::string::npos ? "fill" : "other") + " characters, " +
+         std::to_string(messages) + " messages";
 }
 
 TEST(SettingsLongLine, IsReadInBoundedMemory) {

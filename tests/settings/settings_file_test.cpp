@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include "support/sources.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "common/byte_source.h"
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
@@ -178,8 +177,7 @@ TEST_F(SettingsFileTest, SaveThenOpenGivesTheSettingsBack) {
        MakeSettings(2, 1, "2F8", longName)},
       {"defaults", Defaults(), Defaults()},
       {"longest name", MakeSettings(0, 0, "3BC", longestName), MakeSettings(0, 0, "3BC", longestName)},
-      {"empty groups keep what the record had", MakeSettings(kNone, kNone, "", ""),
-       MakeSettings(3, 1, "", "")},
+      {"empty groups keep what the record had", MakeSettings(kNone, kNone, "", ""), MakeSettings(3, 1, "", "")},
       {"a name with blanks at both ends", MakeSettings(4, 0, "1", " My Chip.MCS "),
        MakeSettings(4, 0, "1", " My Chip.MCS ")},
   };
@@ -189,7 +187,8 @@ TEST_F(SettingsFileTest, SaveThenOpenGivesTheSettingsBack) {
     ASSERT_TRUE(WriteSettingsFile(c.saved, &error, ConfigPath())) << error;
     Settings read = MakeSettings(3, 1, "FFF", "before");
     std::vector<std::string> messages;
-    EXPECT_TRUE(ReadSettingsFile(read, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
+    EXPECT_TRUE(ReadSettingsFile(
+        read, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
     ExpectSameStored(read, c.expected);
     EXPECT_TRUE(messages.empty());
   }
@@ -226,54 +225,53 @@ const char* const kBaseName = "/old/Chip.mcs";
 const std::string kLongestName(kMaxDataFileNameLength, 'n');
 
 const ReaderCase kReaderCases[] = {
-    {"keys in any letter case", "memory=2\r\nReSeT=0\r\nsimFILE=/a/B.mcs\r\naddress=2f8\r\n", 2, 0, "2F8",
-     "/a/B.mcs"},
+    {"keys in any letter case", "memory=2\r\nReSeT=0\r\nsimFILE=/a/B.mcs\r\naddress=2f8\r\n", 2, 0, "2F8", "/a/B.mcs"},
     {"leading white space, control bytes, empty lines", "\r\n \t\0\x01\r\n\n   Memory=3\r\n\t\tReset=0"s, 3, 0,
      kBaseAddress, kBaseName},
-    {"a blank before = makes the key unknown", "Memory =2\r\nReset\t=0\r\n", kBaseMemory, kBaseReset,
-     kBaseAddress, kBaseName},
-    {"blanks between = and the number are skipped", "Memory=   4\r\n", 4, kBaseReset, kBaseAddress, kBaseName},
-    {"a blank or tab after the number chooses index 0", "Memory=4 \r\nReset=1\t\r\n", 0, 0, kBaseAddress,
+    {"a blank before = makes the key unknown", "Memory =2\r\nReset\t=0\r\n", kBaseMemory, kBaseReset, kBaseAddress,
      kBaseName},
+    {"blanks between = and the number are skipped", "Memory=   4\r\n", 4, kBaseReset, kBaseAddress, kBaseName},
+    {"a blank or tab after the number chooses index 0", "Memory=4 \r\nReset=1\t\r\n", 0, 0, kBaseAddress, kBaseName},
     {"$ reads hexadecimal, + is allowed", "Memory=$3\r\nReset=+0\r\n", 3, 0, kBaseAddress, kBaseName},
     {"an empty value or letters choose index 0", "Memory=\r\nReset=High\r\n", 0, 0, kBaseAddress, kBaseName},
     {"6 clears the memory group", "Memory=6\r\n", kNone, kBaseReset, kBaseAddress, kBaseName},
     {"-1 and 2 clear their groups", "Memory=-1\r\nReset=2\r\n", kNone, kNone, kBaseAddress, kBaseName},
     {"the low 16 bits count, signed", "Memory=65538\r\nReset=$FFFF\r\n", 2, kNone, kBaseAddress, kBaseName},
     {"values other than the name keep 50 characters",
-     "Memory=" + std::string(49, ' ') + "12\r\nReset=" + std::string(50, ' ') + "1\r\n", 1, 0, kBaseAddress,
+     "Memory=" + std::string(49, ' ') + "12\r\nReset=" + std::string(50, ' ') + "1\r\n", 1, 0, kBaseAddress, kBaseName},
+    {"the later of two lines decides", "Memory=1\r\nAddress=2F8\r\nMemory=3\r\naddress=3bc\r\n", 3, kBaseReset, "3BC",
      kBaseName},
-    {"the later of two lines decides", "Memory=1\r\nAddress=2F8\r\nMemory=3\r\naddress=3bc\r\n", 3, kBaseReset,
-     "3BC", kBaseName},
     {"NO means no file", "SimFile=NO\r\n", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
     {"no in lower case", "SimFile=no", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
     {"nO in mixed case", "SimFile=nO\r\n", kBaseMemory, kBaseReset, kBaseAddress, kNoDataFile},
     {"NO with a blank is a name", "SimFile=NO \r\n", kBaseMemory, kBaseReset, kBaseAddress, "NO "},
     {"an empty name", "SimFile=\r\n", kBaseMemory, kBaseReset, kBaseAddress, ""},
-    {"the name as written, = inside it", "SimFile=C:\\Work\\a=b\\Chip.Mcs\r\n", kBaseMemory, kBaseReset,
-     kBaseAddress, "C:\\Work\\a=b\\Chip.Mcs"},
-    {"a longer name is cut, the rest of its line skipped",
-     "SimFile=" + kLongestName + "tail\r\nMemory=1\r\n", 1, kBaseReset, kBaseAddress, kLongestName},
+    {"the name as written, = inside it", "SimFile=C:\\Work\\a=b\\Chip.Mcs\r\n", kBaseMemory, kBaseReset, kBaseAddress,
+     "C:\\Work\\a=b\\Chip.Mcs"},
+    {"a longer name is cut, the rest of its line skipped", "SimFile=" + kLongestName + "tail\r\nMemory=1\r\n", 1,
+     kBaseReset, kBaseAddress, kLongestName},
     {"the address upper-cased, blanks kept", "Address=1a \r\n", kBaseMemory, kBaseReset, "1A ", kBaseName},
     {"an empty address", "Address=\r\n", kBaseMemory, kBaseReset, "", kBaseName},
-    {"an address of four characters is refused", "Address=2F8A\r\n", kBaseMemory, kBaseReset, kBaseAddress,
+    {"an address of four characters is refused", "Address=2F8A\r\n", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
+    {"an address ends at a NUL, as the writer ends it",
+     "Address=\xd3\0"
+     "9\r\n"s,
+     kBaseMemory, kBaseReset, "\xd3", kBaseName},
+    {"four characters with a NUL among them are refused", "Address=2\0F8\r\n"s, kBaseMemory, kBaseReset, kBaseAddress,
      kBaseName},
-    {"an address ends at a NUL, as the writer ends it", "Address=\xd3\0" "9\r\n"s, kBaseMemory, kBaseReset, "\xd3",
-     kBaseName},
-    {"four characters with a NUL among them are refused", "Address=2\0F8\r\n"s, kBaseMemory, kBaseReset,
+    {"unknown keys and the Port line are ignored silently", "Port=LPT2\r\nColor=red\r\n=5\r\n", kBaseMemory, kBaseReset,
      kBaseAddress, kBaseName},
-    {"unknown keys and the Port line are ignored silently", "Port=LPT2\r\nColor=red\r\n=5\r\n", kBaseMemory,
-     kBaseReset, kBaseAddress, kBaseName},
     {"lines without =: [ and ; silent, others one message each",
-     "[Setting]\r\n;comment\r\nhello\r\nMemory=1\r\n9lives\r\n#x\r\n[x\r\n", 1, kBaseReset, kBaseAddress,
-     kBaseName, 3},
-    {"a section line holding = is an unknown key", "[Setting] Memory=2\r\n", kBaseMemory, kBaseReset,
-     kBaseAddress, kBaseName},
-    {"lines ended by LF alone", "[Setting]\nMemory=2\nReset=0\nSimFile=/tmp/x.rbt\nPort=LPTx\nAddress=2bc\n", 2,
-     0, "2BC", "/tmp/x.rbt"},
+     "[Setting]\r\n;comment\r\nhello\r\nMemory=1\r\n9lives\r\n#x\r\n[x\r\n", 1, kBaseReset, kBaseAddress, kBaseName, 3},
+    {"a section line holding = is an unknown key", "[Setting] Memory=2\r\n", kBaseMemory, kBaseReset, kBaseAddress,
+     kBaseName},
+    {"lines ended by LF alone", "[Setting]\nMemory=2\nReset=0\nSimFile=/tmp/x.rbt\nPort=LPTx\nAddress=2bc\n", 2, 0,
+     "2BC", "/tmp/x.rbt"},
     {"lines ended by CR alone", "Memory=4\rReset=0\r", 4, 0, kBaseAddress, kBaseName},
     {"Ctrl-Z ends the file, the text before it on its line counts",
-     "Memory=1\r\nAddress=2F\x1a" "8\r\nMemory=3\r\nbad line\r\n", 1, kBaseReset, "2F", kBaseName},
+     "Memory=1\r\nAddress=2F\x1a"
+     "8\r\nMemory=3\r\nbad line\r\n",
+     1, kBaseReset, "2F", kBaseName},
     {"Ctrl-Z at the start of a line", "Reset=0\r\n\x1aMemory=2\r\n", kBaseMemory, 0, kBaseAddress, kBaseName},
     {"an empty file", "", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
 };
@@ -287,7 +285,8 @@ TEST_P(ReaderTest, AppliesWhatTheFileSays) {
   WriteBytes(ConfigPath(), c.file);
   Settings settings = MakeSettings(kBaseMemory, kBaseReset, kBaseAddress, kBaseName);
   std::vector<std::string> messages;
-  EXPECT_TRUE(ReadSettingsFile(settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
+  EXPECT_TRUE(ReadSettingsFile(
+      settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
   ExpectSameStored(settings, MakeSettings(c.memory, c.reset, c.address, c.dataFile));
   EXPECT_EQ(messages, std::vector<std::string>(static_cast<std::size_t>(c.noConfigMessages), kNoConfig));
 }
@@ -299,8 +298,8 @@ TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {
   ::tavrenk::testing::FailingAfter source("bad line\r\nMemory=1\r\nSimFile=/new/Chip.mcs\r\nAddr");
   Settings settings = Defaults();
   std::vector<std::string> messages;
-  EXPECT_FALSE(ReadSettingsFrom(source, settings, [&](std::string_view m) { messages.emplace_back(m); },
-                                "tavrenk.cfg"));
+  EXPECT_FALSE(ReadSettingsFrom(
+      source, settings, [&](std::string_view m) { messages.emplace_back(m); }, "tavrenk.cfg"));
   ExpectSameStored(settings, Defaults());
   EXPECT_EQ(messages, (std::vector<std::string>{
                           kNoConfig, "Error reading configuration file tavrenk.cfg: "s + std::strerror(EIO)}));
@@ -366,11 +365,13 @@ class SaveFailureTest : public SettingsFileTest, public ::testing::WithParamInte
 
 const SaveFailureCase kSaveFailureCases[] = {
     {"directory does not exist", [](SaveFailureTest& t) { return t.PathOf("missing/tavrenk.cfg"); }, ENOENT},
-    {"disk full", [](SaveFailureTest& t) {
+    {"disk full",
+     [](SaveFailureTest& t) {
        const std::string path = t.ExistingConfig();
        t.LimitFileSize(10);
        return path;
-     }, EFBIG},
+     },
+     EFBIG},
     {"a directory where the file should be",
      [](SaveFailureTest& t) {
        fs::create_directory(t.ConfigPath());

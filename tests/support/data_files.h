@@ -50,7 +50,8 @@ inline std::string McsFile(const std::vector<std::uint8_t>& data, std::size_t re
     }
     const std::size_t n = std::min(recordSize, data.size() - offset);
     text += McsRecord(static_cast<std::uint16_t>(offset & 0xFFFF), 0,
-                      std::vector<std::uint8_t>(data.begin() + offset, data.begin() + offset + n)) + eol;
+                      std::vector<std::uint8_t>(data.begin() + offset, data.begin() + offset + n)) +
+            eol;
   }
   return text + McsRecord(0, 1, {}) + eol;
 }

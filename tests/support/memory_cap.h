@@ -43,7 +43,8 @@ inline std::string RunInBoundedMemory(std::size_t headroom, const std::function<
   const long before = PeakKilobytes();
   std::string report = body();
   const long grown = PeakKilobytes() - before;
-  if (grown * 1024 > static_cast<long>(headroom)) report += " (peak resident size grew by " + std::to_string(grown) + " KB)";
+  if (grown * 1024 > static_cast<long>(headroom))
+    report += " (peak resident size grew by " + std::to_string(grown) + " KB)";
   return report;
 #else
   int channel[2];
@@ -72,7 +73,8 @@ inline std::string RunInBoundedMemory(std::size_t headroom, const std::function<
   ::close(channel[1]);
   std::string report;
   char buffer[256];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -20,9 +20,7 @@ class RecordingPort final : public PortIo {
     bool operator==(const Access&) const = default;
   };
 
-  void Out(std::uint16_t address, std::uint8_t value) override {
-    accesses.push_back({Access::kOut, address, value});
-  }
+  void Out(std::uint16_t address, std::uint8_t value) override { accesses.push_back({Access::kOut, address, value}); }
   std::uint8_t In(std::uint16_t address) override {
     std::uint8_t value = defaultStatus;
     if (!statusQueue.empty()) {

@@ -39,7 +39,9 @@ class FailingAfter final : public ByteSource {
 class RepeatedSource final : public ByteSource {
  public:
   RepeatedSource(std::string head, std::string body, std::uint64_t repeats, std::string tail)
-      : head_(std::move(head)), body_(std::move(body)), tail_(std::move(tail)),
+      : head_(std::move(head)),
+        body_(std::move(body)),
+        tail_(std::move(tail)),
         bodyEnd_(head_.size() + body_.size() * repeats) {}
   ReadChunk Read(std::span<char> buffer) override {
     std::size_t n = 0;

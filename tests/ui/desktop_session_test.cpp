@@ -1,6 +1,7 @@
 // The real program on a virtual X display, driven with keys as a person
 // would drive it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/data_files.h"
 
@@ -161,7 +160,8 @@ TEST_F(DesktopSessionTest, HelpSaveSettingAndExitByKeys) {
   ASSERT_TRUE(StartDisplay());
   std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
   // The sanitizer settings too, so that a sanitized build runs as its tests do.
-  for (const char* name : {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+  for (const char* name :
+       {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
   Child program({TAVRENK_GUI_PATH, "--board", "emulator"}, environment, scratch_.Path());

@@ -25,8 +25,8 @@ class DownloadTest : public UiTest {
 
 TEST_F(DownloadTest, SuccessfulDownloadShowsNothingAndFillsTheBoard) {
   const std::vector<std::uint8_t> data = PatternBytes(5000);
-  for (const auto& [name, content] : {std::pair{std::string("design.mcs"), McsFile(data)},
-                                      std::pair{std::string("DESIGN.RBT"), RbtFile(data)}}) {
+  for (const auto& [name, content] :
+       {std::pair{std::string("design.mcs"), McsFile(data)}, std::pair{std::string("DESIGN.RBT"), RbtFile(data)}}) {
     SCOPED_TRACE(name);
     Start();
     Choose(Scratch().Write(name, content));
@@ -72,8 +72,8 @@ class DownloadFailureTest : public DownloadTest, public ::testing::WithParamInte
 TEST_P(DownloadFailureTest, FailureShowsItsOneMessage) {
   const FailureCase& failure = GetParam();
   Start(failure.board);
-  const std::string file =
-      failure.bytes ? Scratch().Write("design.mcs", McsFile(PatternBytes(failure.bytes))) : (Here() / "gone.mcs").string();
+  const std::string file = failure.bytes ? Scratch().Write("design.mcs", McsFile(PatternBytes(failure.bytes)))
+                                         : (Here() / "gone.mcs").string();
   Choose(file, failure.memoryIndex, failure.address);
   QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
   ASSERT_EQ(warnings.size(), 1u);

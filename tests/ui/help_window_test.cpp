@@ -2,8 +2,8 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 
-#include "ui/resources/program_resources.h"
 #include "ui/help_text.h"
+#include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {
@@ -102,13 +102,20 @@ TEST_F(HelpWindowTest, KeysScrollByLinesAndPagesWithinTheRange) {
   const int page = ScrollerOf(help).PageStep(Qt::Vertical);
   EXPECT_EQ(page, (help.ClientSize().height() + 1) / CurrentSettings().lineHeight - 1);
   const KeyStep steps[] = {
-      {Qt::Key_Up, 1, {0, 0}},         {Qt::Key_Left, 1, {0, 0}},
-      {Qt::Key_PageUp, 1, {0, 0}},     {Qt::Key_Down, 2, {0, 2}},
-      {Qt::Key_PageDown, 1, {0, 2 + page}}, {Qt::Key_Up, 1, {0, 1 + page}},
-      {Qt::Key_PageUp, 1, {0, 1}},     {Qt::Key_Right, 3, {3, 1}},
-      {Qt::Key_Left, 1, {2, 1}},       {Qt::Key_Home, 1, {2, 1}},
-      {Qt::Key_End, 1, {2, 1}},        {Qt::Key_A, 1, {2, 1}},
-      {Qt::Key_PageDown, 20, {2, range}}, {Qt::Key_Down, 1, {2, range}},
+      {Qt::Key_Up, 1, {0, 0}},
+      {Qt::Key_Left, 1, {0, 0}},
+      {Qt::Key_PageUp, 1, {0, 0}},
+      {Qt::Key_Down, 2, {0, 2}},
+      {Qt::Key_PageDown, 1, {0, 2 + page}},
+      {Qt::Key_Up, 1, {0, 1 + page}},
+      {Qt::Key_PageUp, 1, {0, 1}},
+      {Qt::Key_Right, 3, {3, 1}},
+      {Qt::Key_Left, 1, {2, 1}},
+      {Qt::Key_Home, 1, {2, 1}},
+      {Qt::Key_End, 1, {2, 1}},
+      {Qt::Key_A, 1, {2, 1}},
+      {Qt::Key_PageDown, 20, {2, range}},
+      {Qt::Key_Down, 1, {2, range}},
       {Qt::Key_Right, 60, {50, range}},
   };
   for (const KeyStep& step : steps) {

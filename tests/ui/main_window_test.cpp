@@ -107,8 +107,8 @@ TEST_P(StatusFlagsTest, LabelsFollowTheFlags) {
   CurrentSettings().resetFlags = GetParam().reset;
   RecordingPainter painter = PaintedStatus();
   ASSERT_EQ(painter.drawn.size(), 8u);
-  for (const auto& [drawn, expected] : {std::pair{painter.drawn[1], GetParam().memoryItem},
-                                        std::pair{painter.drawn[3], GetParam().resetItem}}) {
+  for (const auto& [drawn, expected] :
+       {std::pair{painter.drawn[1], GetParam().memoryItem}, std::pair{painter.drawn[3], GetParam().resetItem}}) {
     EXPECT_EQ(drawn.text.toStdString(), expected.text);
     EXPECT_EQ(drawn.color, expected.color);
   }
@@ -116,12 +116,11 @@ TEST_P(StatusFlagsTest, LabelsFollowTheFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, StatusFlagsTest,
-    ::testing::Values(FlagCase{"none", {0, 0, 0, 0, 0, 0}, {0, 0}, {"Memory:", 3, 2, kBlack},
-                               {"RESET polarity:", 25, 2, kBlack}},
-                      FlagCase{"several", {0, 0, 1, 0, 1, 0}, {1, 1}, {"XC17256D", 3, 2, kBlack},
-                               {"High", 25, 2, kBlack}},
-                      FlagCase{"notOne", {0, 2, 0, 0, 0, 0}, {3, 0}, {"XC1736D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}},
-                      FlagCase{"first", {1, 0, 0, 0, 0, 0}, {1, 0}, {"XC1718D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}}),
+    ::testing::Values(
+        FlagCase{"none", {0, 0, 0, 0, 0, 0}, {0, 0}, {"Memory:", 3, 2, kBlack}, {"RESET polarity:", 25, 2, kBlack}},
+        FlagCase{"several", {0, 0, 1, 0, 1, 0}, {1, 1}, {"XC17256D", 3, 2, kBlack}, {"High", 25, 2, kBlack}},
+        FlagCase{"notOne", {0, 2, 0, 0, 0, 0}, {3, 0}, {"XC1736D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}},
+        FlagCase{"first", {1, 0, 0, 0, 0, 0}, {1, 0}, {"XC1718D", 3, 2, kBlack}, {"Low", 25, 2, kBlack}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, LongTextsAreCutTo80CharactersAndTheAddressIsShownUnchecked) {

@@ -1,9 +1,10 @@
+#include "ui/settings_dialog.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "ui/resources/program_resources.h"
-#include "ui/settings_dialog.h"
 #include "ui_fixture.h"
 
 namespace tavrenk::testing {

@@ -3,6 +3,8 @@
 // A desktop-program session for tests: the real SimulatorApp on the
 // offscreen platform, in a scratch directory of its own, with warnings
 // collected through the framework's capture instead of boxes on the screen.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,12 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "board_choice/board_choice.h"
+#include "support/data_files.h"
 #include "ui/framework/window_painter.h"
 #include "ui/framework/window_warning.h"
-#include "support/data_files.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/simulator_app.h"

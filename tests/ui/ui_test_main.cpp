@@ -1,9 +1,9 @@
 // The desktop program's tests run on Qt's offscreen platform unless told
 // otherwise, so that they need no display.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdio>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 namespace tavrenk {
 
-Application::Application(const ResourceModule& resources, const QString& name)
-    : resources_(resources), name_(name) {
+Application::Application(const ResourceModule& resources, const QString& name) : resources_(resources), name_(name) {
   // The loop ends with the main window, not with the last window: the help
   // window goes with it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -42,7 +41,8 @@ bool Application::MakeWindow(Window* window) {
 void Application::SetMainWindow(Window* window) {
   mainWindow_ = window;
   // Only the loop that Run started ends with it.
-  if (window) connect(window, &QObject::destroyed, this, [this] {
+  if (window)
+    connect(window, &QObject::destroyed, this, [this] {
       if (running_) QCoreApplication::exit(0);
     });
 }

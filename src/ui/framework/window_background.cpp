@@ -32,13 +32,9 @@ class InputBlocker final : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
-      case QEvent::ContextMenu:
-        return true;
-      case QEvent::Close:
-        event->ignore();
-        return true;
-      default:
-        return false;
+      case QEvent::ContextMenu: return true;
+      case QEvent::Close: event->ignore(); return true;
+      default: return false;
     }
   }
 };
@@ -67,7 +63,8 @@ void RunInBackground(QWidget* owner, const QString& caption, const QString& firs
   QEventLoop loop;
   std::exception_ptr failure;
   const ProgressReporter report = [&dialog](const ProgressReport& progress) {
-    QMetaObject::invokeMethod(&dialog, [&dialog, progress] { Show(dialog, progress); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog, progress] { Show(dialog, progress); }, Qt::QueuedConnection);
   };
   std::thread worker([&] {
     try {
@@ -75,7 +72,8 @@ void RunInBackground(QWidget* owner, const QString& caption, const QString& firs
     } catch (...) {
       failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();

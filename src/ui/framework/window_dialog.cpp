@@ -103,8 +103,7 @@ void Dialog::Build(const DialogTemplate& dialogTemplate) {
   setWindowTitle(ToQString(dialogTemplate.caption));
   setFont(DialogFont(dialogTemplate));
   const DialogUnits units(font());
-  const QRect frame =
-      units.ToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
+  const QRect frame = units.ToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
   setFixedSize(frame.size());
   if (parentWidget()) move(ClientOriginOf(parentWidget()) + frame.topLeft());
 

@@ -5,8 +5,8 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 
-#include "ui/framework/window_text.h"
 #include "ui/framework/window_resources.h"
+#include "ui/framework/window_text.h"
 
 namespace tavrenk {
 

@@ -13,7 +13,6 @@
 #include "ui/framework/window_resources.h"
 #include "ui/framework/window_scroller.h"
 
-
 namespace tavrenk {
 
 class ClientArea;

@@ -9,11 +9,24 @@ namespace tavrenk {
 namespace {
 
 constexpr std::array<std::pair<int, std::uint16_t>, 18> kNamedKeys{{
-    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Return, 0x0D},   {Qt::Key_Enter, 0x0D},
-    {Qt::Key_Shift, 0x10},     {Qt::Key_Control, 0x11},  {Qt::Key_Alt, 0x12},      {Qt::Key_Escape, kVkEscape},
-    {Qt::Key_Space, 0x20},     {Qt::Key_PageUp, kVkPrior}, {Qt::Key_PageDown, kVkNext}, {Qt::Key_End, 0x23},
-    {Qt::Key_Home, 0x24},      {Qt::Key_Left, kVkLeft},  {Qt::Key_Up, kVkUp},      {Qt::Key_Right, kVkRight},
-    {Qt::Key_Down, kVkDown},   {Qt::Key_Delete, 0x2E},
+    {Qt::Key_Backspace, 0x08},
+    {Qt::Key_Tab, 0x09},
+    {Qt::Key_Return, 0x0D},
+    {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Shift, 0x10},
+    {Qt::Key_Control, 0x11},
+    {Qt::Key_Alt, 0x12},
+    {Qt::Key_Escape, kVkEscape},
+    {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, kVkPrior},
+    {Qt::Key_PageDown, kVkNext},
+    {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, kVkLeft},
+    {Qt::Key_Up, kVkUp},
+    {Qt::Key_Right, kVkRight},
+    {Qt::Key_Down, kVkDown},
+    {Qt::Key_Delete, 0x2E},
 }};
 
 std::uint8_t ModifierFlagsOf(const QKeyEvent& event) {

@@ -2,26 +2,33 @@
 
 #include <array>
 
-
 namespace tavrenk {
 
 namespace {
 
 // Menu "SIMMEN". The 0x08 byte right-aligns the key name that follows it.
 constexpr std::array kFileItems{
-    MenuItemTemplate{kCmdSelectDataFile, "&Select\x08" "F3"},
+    MenuItemTemplate{kCmdSelectDataFile,
+                     "&Select\x08"
+                     "F3"},
     MenuItemTemplate{0, ""},
-    MenuItemTemplate{kExitCommand, "E&xit  \x08" "Alt+X"},
+    MenuItemTemplate{kExitCommand,
+                     "E&xit  \x08"
+                     "Alt+X"},
 };
 constexpr std::array kSimulatorItems{
-    MenuItemTemplate{kCmdWriteIntoSimulator, "&Write into Simulator \x08" "F6"},
+    MenuItemTemplate{kCmdWriteIntoSimulator,
+                     "&Write into Simulator \x08"
+                     "F6"},
     MenuItemTemplate{0, ""},
     MenuItemTemplate{kCmdSetting, "Se&tting"},
     MenuItemTemplate{kCmdSaveSetting, "&Save setting"},
     MenuItemTemplate{kCmdOpenSetting, "&Open setting"},
 };
 constexpr std::array kHelpItems{
-    MenuItemTemplate{kCmdHelp, "&Help  \x08" "F1"},
+    MenuItemTemplate{kCmdHelp,
+                     "&Help  \x08"
+                     "F1"},
     MenuItemTemplate{0, ""},
     MenuItemTemplate{kCmdAbout, "&About Simulator"},
 };
@@ -35,9 +42,9 @@ constexpr std::array kMenus{MenuTemplate{kMainMenuName, kMainPopups}};
 // Accelerators "TAVRENKA". Alt+x and Alt+X are character entries, so
 // Alt+Shift+X exits too while Ctrl+X, a different character, does nothing.
 constexpr std::array kMainAccelerators{
-    AcceleratorEntry{kAccelVirtualKey, 0x72, kCmdSelectDataFile},     // F3
-    AcceleratorEntry{kAccelVirtualKey, 0x75, kCmdWriteIntoSimulator}, // F6
-    AcceleratorEntry{kAccelVirtualKey, 0x70, kCmdHelp},               // F1
+    AcceleratorEntry{kAccelVirtualKey, 0x72, kCmdSelectDataFile},      // F3
+    AcceleratorEntry{kAccelVirtualKey, 0x75, kCmdWriteIntoSimulator},  // F6
+    AcceleratorEntry{kAccelVirtualKey, 0x70, kCmdHelp},                // F1
     AcceleratorEntry{kAccelAlt, 'x', kExitCommand},
     AcceleratorEntry{kAccelAlt | kAccelLastEntry, 'X', kExitCommand},
 };
