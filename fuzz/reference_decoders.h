@@ -42,7 +42,8 @@ inline std::optional<std::uint8_t> PlainHexByte(std::string_view line, std::size
   return static_cast<std::uint8_t>(std::stoul(digits, nullptr, 16));
 }
 
-// The data fields of the records after the first, less the segment records.
+// The data fields of the records after the first, less the address
+// records (02, 04) and the start address records (03, 05).
 inline std::optional<std::vector<std::uint8_t>> McsPlainBytes(std::string_view text) {
   constexpr std::size_t kLineCut = 255;
   PlainLines lines(text);
@@ -53,7 +54,7 @@ inline std::optional<std::vector<std::uint8_t>> McsPlainBytes(std::string_view t
     const auto count = PlainHexByte(record, 1);
     const auto type = PlainHexByte(record, 7);
     if (!count || !type) return std::nullopt;
-    if (*type == 2) continue;
+    if (*type >= 2 && *type <= 5) continue;
     for (std::size_t j = 0; j < *count; ++j) {
       const auto byte = PlainHexByte(record, 9 + 2 * j);
       if (!byte) return std::nullopt;

@@ -7,8 +7,11 @@ namespace {
 constexpr std::uint8_t kDataRecord = 0x00;
 constexpr std::uint8_t kEndRecord = 0x01;
 constexpr std::uint8_t kSegmentRecord = 0x02;
+constexpr std::uint8_t kSegmentStartRecord = 0x03;
+constexpr std::uint8_t kLinearRecord = 0x04;
+constexpr std::uint8_t kLinearStartRecord = 0x05;
 constexpr std::size_t kShortestRecord = 11;
-constexpr std::uint8_t kSegmentRecordLength = 2;
+constexpr std::uint8_t kAddressRecordLength = 2;
 
 // Only upper-case digits count in a record line.
 constexpr std::array<std::int8_t, 256> kHexDigitValues = [] {
@@ -20,6 +23,11 @@ constexpr std::array<std::int8_t, 256> kHexDigitValues = [] {
 }();
 
 int HexDigitValue(char c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
+
+bool IsAddressRecord(std::uint8_t type) { return type == kSegmentRecord || type == kLinearRecord; }
+
+// Start addresses mean nothing to a PROM.
+bool IsStartRecord(std::uint8_t type) { return type == kSegmentStartRecord || type == kLinearStartRecord; }
 
 }  // namespace
 
@@ -43,8 +51,13 @@ DownloadResult McsLoader::McsReadRecord() {
   if (line_[0] != ':') return DownloadResult::kMcsLineHeader;
   if (length != 2u * RecordLength() + kShortestRecord) return DownloadResult::kMcsData;
   const std::uint8_t type = RecordType();
-  if (type != kDataRecord && type != kEndRecord && type != kSegmentRecord) return DownloadResult::kMcsKeyword;
+  if (type > kLinearStartRecord) return DownloadResult::kMcsKeyword;
   return DownloadResult::kSuccess;
+}
+
+std::uint32_t McsLoader::AddressBase() const {
+  const std::uint32_t value = RecordByte(1) * 256u + RecordByte(2);
+  return RecordType() == kLinearRecord ? value << 16 : value << 4;
 }
 
 DownloadResult McsLoader::SendRecordData() {
@@ -59,24 +72,27 @@ DownloadResult McsLoader::SendRecordData() {
 DownloadResult McsLoader::McsTransfer(const CheckingHook& onChecking) {
   BeginTransfer(target_);
   expectedAddress_ = 0;
-  segmentBase_ = 0;
+  addressBase_ = 0;
   bytesSent_ = 0;
 
-  // The first record must set a segment; its content is not used.
+  // The first record must set an address base; its content is not used.
+  // Start records are refused there as before.
   if (const auto result = McsReadRecord(); result != DownloadResult::kSuccess) return result;
-  if (RecordType() != kSegmentRecord) return DownloadResult::kMcsFirstLine;
+  if (IsStartRecord(RecordType())) return DownloadResult::kMcsKeyword;
+  if (!IsAddressRecord(RecordType())) return DownloadResult::kMcsFirstLine;
 
   while (!file_.SkipWhiteThenAtEnd()) {
     if (const auto result = McsReadRecord(); result != DownloadResult::kSuccess) return result;
     const std::uint8_t type = RecordType();
-    if (type == kSegmentRecord) {
-      // A later segment record moves the base of the data records after
+    if (IsStartRecord(type)) continue;
+    if (IsAddressRecord(type)) {
+      // A later address record moves the base of the data records after
       // it (files beyond 64 KB); it carries no data of its own.
-      if (RecordLength() != kSegmentRecordLength) return DownloadResult::kMcsData;
-      segmentBase_ = 16u * (RecordByte(1) * 256u + RecordByte(2));
+      if (RecordLength() != kAddressRecordLength) return DownloadResult::kMcsData;
+      addressBase_ = AddressBase();
       continue;
     }
-    if (type == kDataRecord && segmentBase_ + RecordAddress() != expectedAddress_) {
+    if (type == kDataRecord && addressBase_ + RecordAddress() != expectedAddress_) {
       return DownloadResult::kMcsAddress;
     }
     expectedAddress_ += RecordLength();

@@ -10,7 +10,7 @@ namespace tavrenk {
 
 inline constexpr std::size_t kMcsMaxLineLength = 255;
 
-// Reads an MCS file (Intel-HEX records of types 00, 01 and 02), checks each
+// Reads an MCS file (Intel-HEX records of types 00 to 05), checks each
 // record and streams its data bytes to the board as soon as it has passed.
 class McsLoader {
  public:
@@ -30,6 +30,8 @@ class McsLoader {
 
  private:
   DownloadResult SendRecordData();
+  // The base an extended segment (02) or linear (04) address record sets.
+  std::uint32_t AddressBase() const;
 
   TransferTarget target_;
   TextReader& file_;
@@ -37,7 +39,7 @@ class McsLoader {
   // The bytes the line's digit pairs spell, from the byte count on.
   std::array<std::uint8_t, kMcsMaxLineLength / 2> bytes_{};
   std::uint32_t expectedAddress_ = 0;
-  std::uint32_t segmentBase_ = 0;
+  std::uint32_t addressBase_ = 0;
   std::uint32_t bytesSent_ = 0;
 };
 

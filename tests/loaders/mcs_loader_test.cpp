@@ -41,9 +41,8 @@ TEST(McsLoader, ChecksRecordsAndFileLayoutInOrder) {
       {"no start mark", Lines({"X00000001FF"}), DownloadResult::kMcsLineHeader, 0},
       {"length field disagrees", Lines({kFirst, ":0200000000FE"}), DownloadResult::kMcsData, 0},
       {"bad checksum", Lines({kFirst, ":00000001FE"}), DownloadResult::kMcsChecksum, 0},
-      {"type 03", Lines({kFirst, McsRecord(0, 3, {}), kEnd}), DownloadResult::kMcsKeyword, 0},
-      {"type 04", Lines({McsRecord(0, 4, {0, 0}), kEnd}), DownloadResult::kMcsKeyword, 0},
-      {"type 05", Lines({kFirst, McsRecord(0, 5, {1, 2, 3, 4}), kEnd}), DownloadResult::kMcsKeyword, 0},
+      {"type 06", Lines({kFirst, McsRecord(0, 6, {}), kEnd}), DownloadResult::kMcsKeyword, 0},
+      {"type FF", Lines({kFirst, McsRecord(0, 0xFF, {1, 2}), kEnd}), DownloadResult::kMcsKeyword, 0},
       {"first record is data", Lines({data16, kEnd}), DownloadResult::kMcsFirstLine, 0},
       {"only the first record", Lines({kFirst}), DownloadResult::kMcsLastLine, 0},
       {"no end record", Lines({kFirst, data16}), DownloadResult::kMcsLastLine, 16},
@@ -107,6 +106,81 @@ TEST(McsLoader, DataBeyond64KbFollowsTheSegmentRecords) {
   const BoardRun past = LoadOnBoard(Format::kMcs, runsPast + kEnd);
   EXPECT_EQ(past.result, DownloadResult::kSuccess);
   EXPECT_EQ(past.board->ByteCounter(), 0x10010u);
+}
+
+struct AddressRecordCase {
+  const char* name;
+  std::string text;
+  DownloadResult expected;
+  std::vector<std::uint8_t> stored;  // what the board holds afterwards
+};
+
+// 64 KB of data under one address record, the rest under another.
+std::string TwoSections(const std::vector<std::uint8_t>& data, const std::string& first, const std::string& second) {
+  const std::string whole = McsFile(data, 32);
+  const std::string boundary = McsAddressRecord(McsAddressing::kSegment, 0x10000);
+  const std::size_t at = whole.find(boundary, kFirst.size());
+  return first + whole.substr(kFirst.size(), at - kFirst.size()) + second + whole.substr(at + boundary.size());
+}
+
+TEST(McsLoader, LinearAddressAndStartAddressRecords) {
+  const auto data = PatternBytes(16);
+  const std::string data16 = McsRecord(0, 0, data);
+  const std::string linearFirst = McsRecord(0, 4, {0, 0});
+  const std::string start03 = McsRecord(0, 3, {0x12, 0x34, 0x56, 0x78});
+  const std::string start05 = McsRecord(0, 5, {0x00, 0x00, 0x12, 0x34});
+  const auto big = PatternBytes(131071, 7);
+  const std::string segment1 = McsAddressRecord(McsAddressing::kSegment, 0x10000);
+  const std::string linear1 = McsAddressRecord(McsAddressing::kLinear, 0x10000);
+  const AddressRecordCase cases[] = {
+      {"linear first record, nothing after it", Lines({linearFirst, kEnd}), DownloadResult::kSuccess, {}},
+      {"linear first record, data after it", Lines({linearFirst, data16, kEnd}), DownloadResult::kSuccess, data},
+      {"linear first record's content is not used", Lines({McsRecord(0, 4, {0x12, 0x34, 0x56}), data16, kEnd}),
+       DownloadResult::kSuccess, data},
+      {"linear record at each 64 KB boundary", McsFile(big, 32, "\r\n", McsAddressing::kLinear),
+       DownloadResult::kSuccess, big},
+      {"linear record whose base leaves a gap",
+       Lines({kFirst, data16, McsRecord(0, 4, {0, 1}), McsRecord(0x10, 0, {1}), kEnd}), DownloadResult::kMcsAddress,
+       data},
+      {"linear record of one byte", Lines({kFirst, data16, McsRecord(0, 4, {0}), kEnd}), DownloadResult::kMcsData,
+       data},
+      {"linear record of four bytes", Lines({kFirst, data16, McsRecord(0, 4, {0, 0, 0, 0}), kEnd}),
+       DownloadResult::kMcsData, data},
+      {"start records before the data", Lines({kFirst, start03, start05, data16, kEnd}), DownloadResult::kSuccess,
+       data},
+      {"start records after the data", Lines({kFirst, data16, start05, start03, kEnd}), DownloadResult::kSuccess, data},
+      {"start record between data records advances nothing",
+       Lines({kFirst, McsRecord(0, 0, {1, 2}), start05, McsRecord(2, 0, {3}), kEnd}),
+       DownloadResult::kSuccess,
+       {1, 2, 3}},
+      {"start record without data", Lines({kFirst, McsRecord(0, 5, {}), data16, kEnd}), DownloadResult::kSuccess, data},
+      {"start record 03 as the first record", Lines({start03, data16, kEnd}), DownloadResult::kMcsKeyword, {}},
+      {"start record 05 as the first record", Lines({start05, data16, kEnd}), DownloadResult::kMcsKeyword, {}},
+      {"start record last", Lines({kFirst, data16, kEnd, start05}), DownloadResult::kMcsLastLine, data},
+      {"segment first, linear at 64 KB", TwoSections(big, kFirst, linear1), DownloadResult::kSuccess, big},
+      {"linear first, segment at 64 KB", TwoSections(big, linearFirst, segment1), DownloadResult::kSuccess, big},
+      {"linear record of the wrong 64 KB", TwoSections(big, kFirst, McsAddressRecord(McsAddressing::kLinear, 0x20000)),
+       DownloadResult::kMcsAddress, std::vector<std::uint8_t>(big.begin(), big.begin() + 0x10000)},
+  };
+  for (const AddressRecordCase& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kMcs, c.text);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.Stored(), c.stored) << c.name;
+    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
+    EXPECT_EQ(run.board->ProtocolErrors(), 0u) << c.name;
+  }
+}
+
+TEST(McsLoader, LinearAndSegmentFilesOfTheSameDataStoreTheSameBytes) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{5000}, std::size_t{0x10000}, std::size_t{100000}}) {
+    const auto data = PatternBytes(size, 3);
+    const BoardRun segment = LoadOnBoard(Format::kMcs, McsFile(data, 64, "\n", McsAddressing::kSegment));
+    const BoardRun linear = LoadOnBoard(Format::kMcs, McsFile(data, 64, "\n", McsAddressing::kLinear));
+    ASSERT_EQ(segment.result, DownloadResult::kSuccess) << size;
+    EXPECT_EQ(linear.result, DownloadResult::kSuccess) << size;
+    EXPECT_EQ(linear.Stored(), segment.Stored()) << size;
+    EXPECT_EQ(linear.Stored(), data) << size;
+  }
 }
 
 TEST(McsLoader, StopsAtEachPromCapacity) {

@@ -37,17 +37,24 @@ inline std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint32_t s
   return bytes;
 }
 
-// The segment record, data records of recordSize bytes from address 0,
-// and the end record, each line ended by eol. Data past 64 KB gets a
-// segment record at each 64 KB boundary.
+// Which address records an MCS file carries past 64 KB: extended segment
+// (02) or extended linear (04) ones.
+enum class McsAddressing { kSegment, kLinear };
+
+inline std::string McsAddressRecord(McsAddressing addressing, std::size_t offset) {
+  const auto value = static_cast<std::uint16_t>(addressing == McsAddressing::kSegment ? offset / 16 : offset >> 16);
+  const std::uint8_t type = addressing == McsAddressing::kSegment ? 2 : 4;
+  return McsRecord(0, type, {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+}
+
+// The address record, data records of recordSize bytes from address 0,
+// and the end record, each line ended by eol. Data past 64 KB gets an
+// address record at each 64 KB boundary.
 inline std::string McsFile(const std::vector<std::uint8_t>& data, std::size_t recordSize = 16,
-                           const std::string& eol = "\r\n") {
-  std::string text = McsRecord(0, 2, {0, 0}) + eol;
+                           const std::string& eol = "\r\n", McsAddressing addressing = McsAddressing::kSegment) {
+  std::string text = McsAddressRecord(addressing, 0) + eol;
   for (std::size_t offset = 0; offset < data.size(); offset += recordSize) {
-    if (offset > 0 && offset % 0x10000 == 0) {
-      const auto segment = static_cast<std::uint16_t>(offset / 16);
-      text += McsRecord(0, 2, {static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment)}) + eol;
-    }
+    if (offset > 0 && offset % 0x10000 == 0) text += McsAddressRecord(addressing, offset) + eol;
     const std::size_t n = std::min(recordSize, data.size() - offset);
     text += McsRecord(static_cast<std::uint16_t>(offset & 0xFFFF), 0,
                       std::vector<std::uint8_t>(data.begin() + offset, data.begin() + offset + n)) +
