@@ -22,7 +22,7 @@ const char* const kCliUsage =
     "Both read ./tavrenk.cfg first; the options below override it.\n"
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
     "  --reset low|high      polarity of the target's RESET line\n"
-    "  --port HEX            port address, at most three hexadecimal digits (378, 278, 3BC)\n"
+    "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
     "  --board SPEC          parport (default), parport:/dev/parportN,\n"
     "                        emulator[:256k,absent,miscount,badecho]\n"
     "  --trace FILE          write every port access of the run to FILE\n"
@@ -48,7 +48,7 @@ std::string SetReset(CliOptions& options, const std::string& value) {
 }
 
 std::string SetPort(CliOptions& options, const std::string& value) {
-  if (value.size() > kPortAddressLength) return "--port takes at most three characters, not \"" + value + "\"";
+  if (value.size() > kPortAddressLength) return "--port takes at most four characters, not \"" + value + "\"";
   options.portAddress = value;
   return "";
 }

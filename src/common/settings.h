@@ -9,14 +9,14 @@
 namespace tavrenk {
 
 inline constexpr const char* kNoDataFile = "Not read";
-inline constexpr std::size_t kPortAddressLength = 3;
+inline constexpr std::size_t kPortAddressLength = 4;
 
 // What the user edits. At most one flag of a group is 1; a group may also
 // have none set (a configuration value out of range clears it).
 struct Settings {
   std::array<std::uint16_t, kMemoryTypeCount> memoryFlags{};
   std::array<std::uint16_t, kResetPolarityCount> resetFlags{};
-  std::string portAddress;  // at most three characters, without the "$"
+  std::string portAddress;  // at most four characters, without the "$"
   int charWidth = 0;        // layout units of the user interface, in pixels
   int lineHeight = 0;
   std::string dataFileName;

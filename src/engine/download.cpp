@@ -15,7 +15,7 @@ namespace tavrenk {
 namespace {
 
 constexpr std::int32_t kLowestPort = 0x100;
-constexpr std::int32_t kHighestPort = 0x3FC;
+constexpr std::int32_t kHighestPort = 0xFFFC;
 
 enum class DataFormat { kMcs, kRbt, kUnknown };
 
@@ -44,10 +44,13 @@ std::string_view StageName(DownloadStage stage) {
 }
 
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
+  if (text.size() > kPortAddressLength) return std::nullopt;
   std::string hexadecimal(1, '$');
   hexadecimal.append(text);
   const ParsedNumber parsed = ParseNumber(hexadecimal);
-  const auto value = static_cast<std::int16_t>(parsed.value);
+  // Four digits never reach the sign bit of the 32-bit value, so the whole
+  // range up to FFFC compares unsigned.
+  const std::int32_t value = parsed.value;
   if (!parsed.ok() || value < kLowestPort || value > kHighestPort || value % 4 != 0) return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }

@@ -39,8 +39,9 @@ struct DownloadOutcome {
   bool Succeeded() const { return status == kStatusSuccess; }
 };
 
-// The port address rule shared by the download and the settings dialog:
-// "$" + text must convert without error to 0x100..0x3FC, divisible by 4.
+// The port address rule shared by the download and the settings dialog: at
+// most four characters, and "$" + text must convert without error to
+// 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
 // "MCS" or "RBT" by the last three characters of the name, in any case.

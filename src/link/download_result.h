@@ -35,7 +35,7 @@ inline constexpr std::uint16_t CodeOf(DownloadResult result) { return static_cas
 
 inline constexpr std::string_view kUnexpectedFormatMessage = "Can't open this file - unexpected format";
 inline constexpr std::string_view kPortAddressMessage =
-    "The range of port address must be 100..3FC and the address must be dividable by 4";
+    "The range of port address must be 100..FFFC and the address must be dividable by 4";
 
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).

@@ -41,7 +41,6 @@ std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, 
     return here + ": the system lists none. If the computer has one, enable it in the firmware setup and load " +
            "its driver with " + Quoted("sudo modprobe parport_pc") + ".";
   }
-  // Addresses above 3FC (PCI cards) cannot be set, only named by device.
   const bool one = count == 1;
   const std::string device = !one                    ? locations.deviceRoot + "/parportN"
                              : listing.ports.empty() ? DevicePath(locations, listing.unreadable.front())

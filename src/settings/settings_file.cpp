@@ -124,7 +124,9 @@ std::string SettingsFileProblem(const Settings& settings) {
     return "The data file name holds a line break or Ctrl-Z, which the file cannot keep";
   }
   const std::string_view address = AddressText(settings);
-  if (address.size() > kPortAddressLength) return "The port address is longer than 3 characters";
+  if (address.size() > kPortAddressLength) {
+    return "The port address is longer than " + std::to_string(kPortAddressLength) + " characters";
+  }
   if (address.find_first_of(kLineBreakBytes) != std::string_view::npos) {
     return "The port address holds a line break or Ctrl-Z, which the file cannot keep";
   }

@@ -31,7 +31,7 @@ std::string FormatSettingsFile(const Settings& settings);
 
 // Why these settings cannot be written so that reading gives them back (a
 // line break or Ctrl-Z inside a value, a name longer than
-// kMaxDataFileNameLength, an address longer than three characters); empty
+// kMaxDataFileNameLength, an address longer than kPortAddressLength characters); empty
 // when they can. WriteSettingsFile refuses such settings with this reason.
 std::string SettingsFileProblem(const Settings& settings);
 

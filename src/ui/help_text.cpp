@@ -31,7 +31,7 @@ const std::array<std::string_view, kHelpLineCount> kHelpLines{{
     "SETTINGS AND THE FILE tavrenk.cfg",
     "Memory: the PROM to act as, XC1718D to XC17256D or 1 MBit.",
     "RESET polarity: Low or High, as the target's RESET needs.",
-    "Parallel port: 100 to 3FC, divisible by 4 (378, 278, 3BC).",
+    "Parallel port: 100 to FFFC, divisible by 4 (378, 3BC, D010).",
     "Save setting writes these and the data file's name to",
     "tavrenk.cfg in the current directory; Open setting and each",
     "start read it back. Changes not saved are lost at Exit.",

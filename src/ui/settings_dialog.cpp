@@ -9,7 +9,7 @@ namespace tavrenk {
 
 namespace {
 
-// Three characters and the NUL of the address field.
+// Four characters and the NUL of the address field.
 constexpr int kPortAddressBufferSize = static_cast<int>(kPortAddressLength) + 1;
 
 TransferBuffer SettingsTransferBuffer(Settings& settings) {

@@ -8,6 +8,7 @@
 
 #include "link/simulator_link.h"
 #include "support/data_files.h"
+#include "support/port_address_cases.h"
 #include "support/recording_port.h"
 
 namespace tavrenk {
@@ -71,14 +72,14 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
        "Can't open this file - unexpected format\n"},
       {{"write", mcs, "--board", "emulator"},
        22,
-       "The range of port address must be 100..3FC and the address must be dividable by 4\n"},
+       "The range of port address must be 100..FFFC and the address must be dividable by 4\n"},
       {{"write", mcs, "--board", "emulator", "--port", "3FD"}, 22, "The range of port address"},
       {{"write", mcs, "--board=emulator:absent", "--port=378"}, 110, "Error in communication with Simulator\n"},
       {{"write", mcs, "--board", "emulator:badecho", "--port", "378"}, 110, "Error in communication with Simulator\n"},
       {{"write", rbt, "--board", "emulator:miscount", "--port", "378"}, 203, "Error in communication with Simulator\n"},
       {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "XC1718D"}, 0, ""},
       {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "0", "--reset", "high"}, 0, ""},
-      {{"write", mcs, "--board", "emulator", "--port", "3788"}, 64, "tavrenk-cli: --port takes at most three"},
+      {{"write", mcs, "--board", "emulator", "--port", "37880"}, 64, "tavrenk-cli: --port takes at most four"},
       {{"write", mcs, "--memory", "XC9"}, 64, "tavrenk-cli: unknown memory type"},
       {{"write", mcs, "--reset", "up"}, 64, "tavrenk-cli: --reset takes low or high"},
       {{"write", mcs, "--frobnicate"}, 64, "tavrenk-cli: unknown option"},
@@ -99,6 +100,42 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined;
     }
   }
+}
+
+// --port with each text of the address table: a download at that address,
+// the address message, or a usage error for a text that does not fit.
+class CliPortTable : public ::testing::TestWithParam<PortAddressCase> {};
+
+TEST_P(CliPortTable, PortOptionMeansWhatTheCheckSays) {
+  const PortAddressCase& c = GetParam();
+  ScratchDir dir;
+  const CliRun run =
+      RunCli({"write", kExamples + "/blinky.mcs", "--board", "emulator", "--port", c.text, "--trace", "run.trace"},
+             dir.Path());
+  if (!FitsAddressField(c)) {
+    EXPECT_EQ(run.status, 64) << run.err;
+    EXPECT_EQ(run.err,
+              "tavrenk-cli: --port takes at most four characters, not \"" + c.text + "\" (see tavrenk-cli --help)\n");
+  } else if (c.port) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    char first[16];
+    std::snprintf(first, sizeof first, "OUT %04X 01\n", *c.port);
+    EXPECT_EQ(ReadWholeFile(dir.Path() / "run.trace").substr(0, 12), first);
+  } else {
+    EXPECT_EQ(run.status, 22) << run.err;
+    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, CliPortTable, ::testing::ValuesIn(PortAddressCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, CardAddressWithoutAPortFailsNamingTheAddress) {
+  if (std::filesystem::exists("/proc/sys/dev/parport")) GTEST_SKIP() << "this machine lists parallel ports";
+  ScratchDir dir;
+  const CliRun run = RunCli({"write", kExamples + "/blinky.mcs", "--port", "D010"}, dir.Path());
+  EXPECT_EQ(run.status, 30);
+  EXPECT_NE(run.err.find("No parallel port at 0xD010"), std::string::npos) << run.err;
 }
 
 TEST(Cli, DumpHoldsTheStoredBytes) {

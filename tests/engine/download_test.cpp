@@ -8,6 +8,7 @@
 #include "board/emulated_board.h"
 #include "board_choice/board_choice.h"
 #include "support/data_files.h"
+#include "support/port_address_cases.h"
 
 namespace tavrenk {
 namespace {
@@ -50,13 +51,25 @@ Settings SettingsFor(const std::string& file, const std::string& address = "378"
   return settings;
 }
 
-TEST(CheckPortAddress, AcceptsOnlyAlignedAddressesInRange) {
-  for (const char* good : {"378", "3BC", "100", "3FC", "3bc", "278"}) {
-    EXPECT_TRUE(CheckPortAddress(good).has_value()) << good;
-  }
-  EXPECT_EQ(CheckPortAddress("3bc"), 0x3BC);
-  for (const char* bad : {"0FF", "3FD", "3FF", "400", "102", "   ", "", " 378", "37 ", "+37", "$37", "-1", "FFF"}) {
-    EXPECT_FALSE(CheckPortAddress(bad).has_value()) << '"' << bad << '"';
+class CheckPortAddressTable : public ::testing::TestWithParam<PortAddressCase> {};
+
+TEST_P(CheckPortAddressTable, AcceptsOnlyAlignedAddressesInRange) {
+  EXPECT_EQ(CheckPortAddress(GetParam().text), GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, CheckPortAddressTable, ::testing::ValuesIn(PortAddressCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The board answers only at its own two registers, so a download that
+// succeeds shows the address arrived whole.
+TEST(CheckPortAddress, AddressesAboveTheSignBitReachThePortUnchanged) {
+  for (const char* address : {"D010", "FFFC", "8000"}) {
+    SCOPED_TRACE(address);
+    CountingBoardProvider ports;
+    const DownloadOutcome outcome = Download(SettingsFor(TAVRENK_EXAMPLES_DIR "/blinky.mcs", address), ports);
+    EXPECT_TRUE(outcome.Succeeded()) << outcome.message;
+    ASSERT_TRUE(ports.board);
+    EXPECT_TRUE(ports.board->TargetReleased());
   }
 }
 
@@ -80,7 +93,7 @@ TEST(Download, RefusesBeforeTouchingThePort) {
       {"another extension", SettingsFor("notes.txt"), 21, kUnexpectedFormatMessage},
       {"extension before address", SettingsFor("notes.txt", "0FF"), 21, kUnexpectedFormatMessage},
       {"default address", SettingsFor("x.mcs", "   "), 22, kPortAddressMessage},
-      {"address out of range", SettingsFor("x.rbt", "400"), 22, kPortAddressMessage},
+      {"address out of range", SettingsFor("x.rbt", "FFFD"), 22, kPortAddressMessage},
   };
   for (const Case& c : cases) {
     CountingBoardProvider ports;

@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "common/byte_source.h"
+#include "common/text.h"
+#include "engine/download.h"
+#include "support/port_address_cases.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -31,6 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::FitsAddressField;
+using testing::PortAddressCase;
+using testing::PortAddressCases;
 
 constexpr std::string_view kDefaultsFile =
     "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
@@ -154,6 +160,8 @@ TEST(SettingsFormat, WritesOneLinePerSetFlagAndTheNameAsHeld) {
        "[Setting]\r\nSimFile=\r\nPort=LPTx\r\nAddress=\r\n"},
       {"only \"Not read\" exactly is NO", MakeSettings(0, 1, "3bc", "not read"),
        "[Setting]\r\nMemory=0\r\nReset=1\r\nSimFile=not read\r\nPort=LPTx\r\nAddress=3bc\r\n"},
+      {"a four-digit address as held", MakeSettings(5, 0, "d010", "/p/Chip.rbt"),
+       "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=d010\r\n"},
       {"the address ends at its NUL", MakeSettings(5, 0, "2\0F"s, "/p/Chip.rbt"),
        "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=2\r\n"},
   };
@@ -176,6 +184,7 @@ TEST_F(SettingsFileTest, SaveThenOpenGivesTheSettingsBack) {
       {"300-character mixed-case name, address upper-cased", MakeSettings(2, 1, "2f8", longName),
        MakeSettings(2, 1, "2F8", longName)},
       {"defaults", Defaults(), Defaults()},
+      {"a four-digit address, upper-cased", MakeSettings(1, 0, "e00c", "a.mcs"), MakeSettings(1, 0, "E00C", "a.mcs")},
       {"longest name", MakeSettings(0, 0, "3BC", longestName), MakeSettings(0, 0, "3BC", longestName)},
       {"empty groups keep what the record had", MakeSettings(kNone, kNone, "", ""), MakeSettings(3, 1, "", "")},
       {"a name with blanks at both ends", MakeSettings(4, 0, "1", " My Chip.MCS "),
@@ -252,12 +261,13 @@ const ReaderCase kReaderCases[] = {
      kBaseReset, kBaseAddress, kLongestName},
     {"the address upper-cased, blanks kept", "Address=1a \r\n", kBaseMemory, kBaseReset, "1A ", kBaseName},
     {"an empty address", "Address=\r\n", kBaseMemory, kBaseReset, "", kBaseName},
-    {"an address of four characters is refused", "Address=2F8A\r\n", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
+    {"an address of four characters, upper-cased", "Address=d010\r\n", kBaseMemory, kBaseReset, "D010", kBaseName},
+    {"an address of five characters is refused", "Address=2F8A0\r\n", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
     {"an address ends at a NUL, as the writer ends it",
      "Address=\xd3\0"
      "9\r\n"s,
      kBaseMemory, kBaseReset, "\xd3", kBaseName},
-    {"four characters with a NUL among them are refused", "Address=2\0F8\r\n"s, kBaseMemory, kBaseReset, kBaseAddress,
+    {"five characters with a NUL among them are refused", "Address=2\0F8A\r\n"s, kBaseMemory, kBaseReset, kBaseAddress,
      kBaseName},
     {"unknown keys and the Port line are ignored silently", "Port=LPT2\r\nColor=red\r\n=5\r\n", kBaseMemory, kBaseReset,
      kBaseAddress, kBaseName},
@@ -293,6 +303,21 @@ TEST_P(ReaderTest, AppliesWhatTheFileSays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderTest, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return TestNameOf(info.param.name); });
+
+// Address= through the reader, then the download's check on what it kept.
+class AddressLineTest : public SettingsFileTest, public ::testing::WithParamInterface<PortAddressCase> {};
+
+TEST_P(AddressLineTest, MeansWhatTheCheckSays) {
+  const PortAddressCase& c = GetParam();
+  WriteBytes(ConfigPath(), "[Setting]\r\nAddress=" + c.text + "\r\n");
+  Settings settings = Defaults();
+  ASSERT_TRUE(ReadSettingsFile(settings, {}, ConfigPath()));
+  EXPECT_EQ(settings.portAddress, FitsAddressField(c) ? UpperCased(c.text) : Defaults().portAddress);
+  EXPECT_EQ(CheckPortAddress(settings.portAddress), c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressLineTest, ::testing::ValuesIn(PortAddressCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {
   ::tavrenk::testing::FailingAfter source("bad line\r\nMemory=1\r\nSimFile=/new/Chip.mcs\r\nAddr");
@@ -424,7 +449,7 @@ TEST_F(SettingsFileTest, SettingsTheFileCannotHoldAreRefusedBeforeTouchingIt) {
       {MakeSettings(5, 0, "", "/p/a\rb.mcs"), "line break or Ctrl-Z"},
       {MakeSettings(5, 0, "", "/p/a\x1a.mcs"), "line break or Ctrl-Z"},
       {MakeSettings(5, 0, "", std::string(kMaxDataFileNameLength + 1, 'x')), "longer than 4095"},
-      {MakeSettings(5, 0, "2F8A", "a.mcs"), "longer than 3"},
+      {MakeSettings(5, 0, "2F8A0", "a.mcs"), "longer than 4"},
   };
   for (const auto& [settings, reason] : cases) {
     std::string error;

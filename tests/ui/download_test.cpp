@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"board256k", "emulator:256k", 40000, 5, "378",
                     "Size of memory of the simulator hardware is only 256kBit"},
         FailureCase{"badAddress", "emulator", 3000, 5, "3FF",
-                    "The range of port address must be 100..3FC and the address must be dividable by 4"},
+                    "The range of port address must be 100..FFFC and the address must be dividable by 4"},
         FailureCase{"missingFile", "emulator", 0, 5, "378", "Can't open data file"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,7 +11,7 @@ namespace tavrenk::testing {
 namespace {
 
 constexpr const char* kRangeMessage =
-    "The range of port address must be 100..3FC and the address must be dividable by 4";
+    "The range of port address must be 100..FFFC and the address must be dividable by 4";
 
 // Drives the settings dialog as a user would, from inside its modal loop.
 class SettingsDialogTest : public UiTest {
@@ -152,7 +152,7 @@ TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
     bool accepted;
   };
   const Case cases[] = {{"100", true},  {"3FC", true},  {"378", true},  {"3bc", true},  {"0FF", false},
-                        {"101", false}, {"3FD", false}, {"3FE", false}, {"3FF", false}, {"400", false},
+                        {"101", false}, {"3FD", false}, {"3FE", false}, {"3FF", false}, {"400", true},
                         {"", false},    {"3 8", false}, {"+78", false}, {"-78", false}, {"$78", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -168,13 +168,13 @@ TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
   }
 }
 
-TEST_F(SettingsDialogTest, AddressFieldTakesThreeCharacters) {
+TEST_F(SettingsDialogTest, AddressFieldTakesFourCharacters) {
   RunSetting([&](Dialog& dialog) {
-    Type(dialog, "3FCX");
-    EXPECT_EQ(Edit(dialog)->text().toStdString(), "3FC");
+    Type(dialog, "FFFCX");
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "FFFC");
     Press(dialog, kIdOk);
   });
-  EXPECT_EQ(CurrentSettings().portAddress, "3FC");
+  EXPECT_EQ(CurrentSettings().portAddress, "FFFC");
 }
 
 TEST_F(SettingsDialogTest, GroupWithoutAFlagOpensUncheckedAndStaysSo) {
