@@ -121,6 +121,7 @@ int RunWrite(CliOptions& options) {
     outcome = Download(settings, ports, progress.Callback());
   }
   if (!outcome.Succeeded()) PrintMessage(outcome.message);
+  if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
 
   int status = outcome.status;
   if (std::string error; !ports.Finish(&error)) {

@@ -4,12 +4,14 @@ namespace tavrenk {
 
 void SetDefaultSettings(Settings& settings) {
   settings.dataFileName = kNoDataFile;
-  settings.portAddress = "   ";
+  settings.portAddress = kDefaultPortAddress;
   settings.memoryFlags.fill(0);
   settings.memoryFlags[5] = 1;
   settings.resetFlags.fill(0);
   settings.resetFlags[0] = 1;
 }
+
+bool IsPortAddressUnset(std::string_view addressText) { return addressText == kDefaultPortAddress; }
 
 std::uint8_t SelectedIndex(const std::uint16_t* flags, std::size_t count) {
   std::uint8_t index = 0;

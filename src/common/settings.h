@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/memory_type.h"
 
@@ -10,6 +11,7 @@ namespace tavrenk {
 
 inline constexpr const char* kNoDataFile = "Not read";
 inline constexpr std::size_t kPortAddressLength = 4;
+inline constexpr const char* kDefaultPortAddress = "   ";
 
 // What the user edits. At most one flag of a group is 1; a group may also
 // have none set (a configuration value out of range clears it).
@@ -23,6 +25,9 @@ struct Settings {
 };
 
 void SetDefaultSettings(Settings& settings);
+
+// True while the address text is still the default, i.e. nobody ever set one.
+bool IsPortAddressUnset(std::string_view addressText);
 
 // The index that a flag group selects: the highest index whose flag is
 // exactly 1, or 0 when none is.

@@ -55,6 +55,15 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+std::string_view PortAddressHint(std::string_view addressText) {
+  return IsPortAddressUnset(addressText) ? kNoPortAddressHint : std::string_view{};
+}
+
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+  if (outcome.status != kStatusPortAddress) return {};
+  return PortAddressHint(settings.portAddress);
+}
+
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,

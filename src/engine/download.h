@@ -44,12 +44,19 @@ struct DownloadOutcome {
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
+// The line that follows the port-address message: a hint while the address
+// was never set, else empty.
+std::string_view PortAddressHint(std::string_view addressText);
+
 // "MCS" or "RBT" by the last three characters of the name, in any case.
 bool IsDataFileName(std::string_view name);
 
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {});
+
+// The line that follows a download's message, or empty.
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
 
 // Opens the data file and hands it to the loader its extension names.
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/download_result.h"
 #include "link/simulator_link.h"
 #include "support/data_files.h"
 #include "support/port_address_cases.h"
@@ -123,7 +124,9 @@ TEST_P(CliPortTable, PortOptionMeansWhatTheCheckSays) {
     EXPECT_EQ(ReadWholeFile(dir.Path() / "run.trace").substr(0, 12), first);
   } else {
     EXPECT_EQ(run.status, 22) << run.err;
-    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n");
+    // Three blanks are the address never set: the hint follows.
+    const std::string hint = c.text == "   " ? std::string(kNoPortAddressHint) + "\n" : "";
+    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n" + hint);
   }
 }
 
@@ -136,6 +139,30 @@ TEST(Cli, CardAddressWithoutAPortFailsNamingTheAddress) {
   const CliRun run = RunCli({"write", kExamples + "/blinky.mcs", "--port", "D010"}, dir.Path());
   EXPECT_EQ(run.status, 30);
   EXPECT_NE(run.err.find("No parallel port at 0xD010"), std::string::npos) << run.err;
+}
+
+TEST(Cli, FirstRunNamesTheUnsetAddressOnASecondLine) {
+  const std::string mcs = kExamples + "/blinky.mcs";
+  const std::string message = std::string(kPortAddressMessage) + "\n";
+  const std::string hint = "No port address is set: use --port 378, or Address= in tavrenk.cfg\n";
+  const struct Case {
+    const char* name;
+    const char* config;  // tavrenk.cfg, or none
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"no tavrenk.cfg", nullptr, {"write", mcs, "--board", "emulator"}, message + hint},
+      {"typed on the command line", nullptr, {"write", mcs, "--board", "emulator", "--port", "3FD"}, message},
+      {"set in tavrenk.cfg", "Address=3FD\r\n", {"write", mcs, "--board", "emulator"}, message},
+      {"tavrenk.cfg without an address", "Memory=5\r\n", {"write", mcs, "--board", "emulator"}, message + hint},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    if (c.config) dir.Write("tavrenk.cfg", c.config);
+    const CliRun run = RunCli(c.args, dir.Path());
+    EXPECT_EQ(run.status, 22) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
 }
 
 TEST(Cli, DumpHoldsTheStoredBytes) {

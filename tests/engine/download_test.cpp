@@ -104,6 +104,32 @@ TEST(Download, RefusesBeforeTouchingThePort) {
   }
 }
 
+TEST(Download, HintsAtTheAddressOnlyWhileItWasNeverSet) {
+  const struct Case {
+    const char* name;
+    const char* address;
+    std::string_view hint;
+  } cases[] = {
+      {"default three blanks", "   ", kNoPortAddressHint},
+      {"typed and wrong", "3FD", ""},
+      {"emptied", "", ""},
+      {"two blanks", "  ", ""},
+  };
+  for (const Case& c : cases) {
+    CountingBoardProvider ports;
+    const Settings settings = SettingsFor("x.mcs", c.address);
+    const DownloadOutcome outcome = Download(settings, ports);
+    EXPECT_EQ(outcome.status, 22) << c.name;
+    EXPECT_EQ(outcome.message, kPortAddressMessage) << c.name;
+    EXPECT_EQ(DownloadHint(settings, outcome), c.hint) << c.name;
+    EXPECT_EQ(PortAddressHint(c.address), c.hint) << c.name;
+  }
+  // Another failure has nothing to hint at, even with the address unset.
+  CountingBoardProvider ports;
+  const Settings unset = SettingsFor("notes.txt", "   ");
+  EXPECT_EQ(DownloadHint(unset, Download(unset, ports)), "");
+}
+
 TEST(Download, AMissingFileIsFoundAfterStartUpAndConfiguration) {
   CountingBoardProvider ports;
   const DownloadOutcome outcome = Download(SettingsFor("/nonexistent/design.mcs"), ports);
