@@ -306,6 +306,7 @@ void EmulatedBoard::ShiftStatus() {
 std::span<const std::uint8_t> EmulatedBoard::Memory() const { return memory_; }
 std::uint32_t EmulatedBoard::MemorySize() const { return static_cast<std::uint32_t>(memory_.size()); }
 std::uint32_t EmulatedBoard::ByteCounter() const { return byteCounter_; }
+std::uint32_t EmulatedBoard::StoredByteCount() const { return writePosition_; }
 bool EmulatedBoard::Configured() const { return phase_ == Phase::kConfigured; }
 bool EmulatedBoard::TargetReleased() const { return targetReleased_; }
 std::uint8_t EmulatedBoard::MemoryType() const { return memoryType_; }

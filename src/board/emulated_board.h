@@ -38,6 +38,9 @@ class EmulatedBoard final : public PortIo {
   std::span<const std::uint8_t> Memory() const;  // the whole memory
   std::uint32_t MemorySize() const;
   std::uint32_t ByteCounter() const;
+  // Bytes stored since the last load start (at most the memory size); unlike
+  // the counter it does not wrap.
+  std::uint32_t StoredByteCount() const;
   bool Configured() const;
   bool TargetReleased() const;
   std::uint8_t MemoryType() const;

@@ -2,24 +2,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 
 #include "common/memory_type.h"
 #include "common/settings.h"
 
 namespace tavrenk {
 
-const char* const kCliUsage =
+namespace {
+
+constexpr std::string_view kWriteSynopsis =
     "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
-    "                         [--board SPEC] [--trace FILE] [--dump FILE]\n"
-    "       tavrenk-cli settings\n"
-    "       tavrenk-cli --help | --version\n"
-    "\n"
-    "Commands:\n"
-    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator\n"
-    "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
-    "\n"
-    "Both read ./tavrenk.cfg first; the options below override it.\n"
+    "                         [--board SPEC] [--trace FILE] [--dump FILE] [--] [DATAFILE]\n";
+
+constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
     "  --reset low|high      polarity of the target's RESET line\n"
     "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
@@ -27,11 +25,42 @@ const char* const kCliUsage =
     "                        emulator[:256k,absent,miscount,badecho]\n"
     "  --trace FILE          write every port access of the run to FILE\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
+    "  --                    ends the options: what follows is the DATAFILE\n"
     "\n"
-    "Exit status: 0 success; 20 data file cannot be opened; 21 not an MCS or RBT file;\n"
-    "  22 port address rejected; 23 data file read error; 30 port cannot be opened;\n"
-    "  101-112, 201-205 the download's result code (110, 203: no answer from the board);\n"
+    "Exit status: 0 success; 20 data file cannot be opened (or is not a regular file);\n"
+    "  21 not an MCS or RBT file; 22 port address rejected; 23 data file read error;\n"
+    "  24 data file changed while it was read; 30 port cannot be opened;\n"
+    "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
     "  64 usage error; 73 trace or dump file cannot be written.\n";
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+}  // namespace
+
+const std::string kCliUsage = Joined({
+    kWriteSynopsis,
+    "       tavrenk-cli settings\n"
+    "       tavrenk-cli --help | --version | write --help\n"
+    "\n"
+    "Commands:\n"
+    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator\n"
+    "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
+    "\n"
+    "Both read ./tavrenk.cfg first; the options below override it.\n",
+    kWriteOptionsHelp,
+});
+
+const std::string kWriteUsage = Joined({
+    kWriteSynopsis,
+    "\n"
+    "Loads DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator.\n"
+    "Reads ./tavrenk.cfg first; the options below override it.\n",
+    kWriteOptionsHelp,
+});
 
 namespace {
 
@@ -74,6 +103,12 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
      }},
 };
 
+std::string SetDataFile(CliOptions& options, const std::string& name) {
+  if (options.dataFile) return "more than one data file given";
+  options.dataFile = name;
+  return "";
+}
+
 CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }
 
 }  // namespace
@@ -96,8 +131,21 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
   if (command != "write") return Fail("unknown command \"" + command + "\" (write or settings)");
   options.command = CliCommand::kWrite;
 
+  bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string name = args[i];
+    if (!optionsEnded && name == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (name == "--help" || name == "-h")) {
+      options.command = CliCommand::kWriteHelp;
+      return CliParse{std::move(options), {}};
+    }
+    if (optionsEnded) {
+      if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
+      continue;
+    }
     std::optional<std::string> value;
     if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = name.substr(eq + 1);
@@ -106,8 +154,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     const auto option = kWriteOptions.find(name);
     if (option == kWriteOptions.end()) {
       if (name.rfind("--", 0) == 0) return Fail("unknown option \"" + name + "\"");
-      if (options.dataFile) return Fail("more than one data file given");
-      options.dataFile = name;
+      if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
       continue;
     }
     if (!value) {

@@ -9,7 +9,7 @@
 
 namespace tavrenk {
 
-enum class CliCommand { kWrite, kSettings, kHelp, kVersion };
+enum class CliCommand { kWrite, kWriteHelp, kSettings, kHelp, kVersion };
 
 // What the command line asked for; settings given here override tavrenk.cfg.
 struct CliOptions {
@@ -31,6 +31,7 @@ struct CliParse {
 
 CliParse ParseCommandLine(const std::vector<std::string>& args);
 
-extern const char* const kCliUsage;
+extern const std::string kCliUsage;
+extern const std::string kWriteUsage;  // write --help
 
 }  // namespace tavrenk

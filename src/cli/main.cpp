@@ -11,6 +11,7 @@
 
 #include "board/emulated_board.h"
 #include "cli/cli_options.h"
+#include "common/output_file.h"
 #include "engine/download.h"
 #include "link/tracing_port.h"
 #include "settings/settings_file.h"
@@ -24,24 +25,25 @@ constexpr int kExitCantCreate = 73;
 // Puts a TracingPort in front of every port the inner provider opens.
 class TracingProvider final : public PortProvider {
  public:
-  TracingProvider(PortProvider& inner, std::FILE* trace) : inner_(inner), trace_(trace) {}
-  ~TracingProvider() override {
-    if (trace_) std::fclose(trace_);
-  }
+  TracingProvider(PortProvider& inner, OutputFile* trace) : inner_(inner), trace_(trace) {}
   PortOpening Open(std::uint16_t address) override {
     PortOpening opening = inner_.Open(address);
-    if (opening.port && trace_) {
-      tracer_ = std::make_shared<TracingPort>(opening.port, trace_);
-      trace_ = nullptr;
+    if (opening.port && trace_ && !tracer_) {
+      tracer_ = std::make_shared<TracingPort>(opening.port, trace_->ReleaseStream());
       opening.port = tracer_;
     }
     return opening;
   }
-  bool Finish(std::string* error) { return tracer_ ? tracer_->Finish(error) : true; }
+  // Writes the rest of the trace and puts the file in place.
+  bool Finish(std::string& error) {
+    if (!trace_) return true;
+    if (tracer_ && !tracer_->Finish(&error)) return false;
+    return trace_->Commit(error);
+  }
 
  private:
   PortProvider& inner_;
-  std::FILE* trace_;
+  OutputFile* trace_;
   std::shared_ptr<TracingPort> tracer_;
 };
 
@@ -95,26 +97,75 @@ Settings EffectiveSettings(const CliOptions& options) {
   return settings;
 }
 
-bool WriteDump(const EmulatedBoard& board, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  const std::size_t length = std::min<std::size_t>(board.ByteCounter(), board.MemorySize());
-  const bool written = std::fwrite(board.Memory().data(), 1, length, out) == length;
-  return std::fclose(out) == 0 && written;
+int UsageError(std::string_view problem) {
+  std::cerr << "tavrenk-cli: " << problem << " (see tavrenk-cli --help)\n";
+  return kExitUsage;
+}
+
+bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
+  return !options.dataFile && (settings.dataFileName == kNoDataFile || settings.dataFileName.empty());
+}
+
+// A trace or dump must never be written over a file the run reads: named
+// directly or through a link, it is refused before anything is written.
+std::string OutputClash(const CliOptions& options, const Settings& settings) {
+  const struct {
+    const std::optional<std::string>& path;
+    std::string_view option;
+  } outputs[] = {{options.traceFile, "--trace"}, {options.dumpFile, "--dump"}};
+  const struct {
+    std::string path;
+    std::string_view what;
+  } inputs[] = {{settings.dataFileName, "the data file"}, {kSettingsFileName, "the configuration file"}};
+  for (const auto& output : outputs) {
+    for (const auto& input : inputs) {
+      if (!output.path || !SameFile(*output.path, input.path)) continue;
+      return std::string(output.option) + " " + *output.path + " is " + std::string(input.what) + " " + input.path +
+             "; name another file";
+    }
+  }
+  return {};
+}
+
+std::unique_ptr<OutputFile> CreateOutput(const std::optional<std::string>& path, std::string_view what, bool& failed) {
+  if (!path || failed) return nullptr;
+  std::string error;
+  std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error);
+  if (!file) {
+    std::cerr << "Can't create " << what << " file " << *path << ": " << error << '\n';
+    failed = true;
+  }
+  return file;
+}
+
+// The bytes the board stored since its last load start; none when the run
+// ended before the board was reached.
+bool WriteDump(const EmulatedBoard* board, OutputFile& dump, std::string& error) {
+  const std::size_t length = board ? board->StoredByteCount() : 0;
+  if (length > 0 && std::fwrite(board->Memory().data(), 1, length, dump.Stream()) != length) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return dump.Commit(error);
 }
 
 int RunWrite(CliOptions& options) {
   const Settings settings = EffectiveSettings(options);
-  BoardChoice& board = options.board;
-  std::FILE* trace = nullptr;
-  if (options.traceFile) {
-    trace = std::fopen(options.traceFile->c_str(), "w");
-    if (!trace) {
-      std::cerr << "Can't create trace file " << *options.traceFile << ": " << std::strerror(errno) << '\n';
-      return kExitCantCreate;
-    }
+  if (NoDataFileNamed(options, settings)) {
+    return UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName));
   }
-  TracingProvider ports(*board.provider, trace);
+  if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
+  if (const DownloadOutcome checked = CheckBeforePort(settings); !checked.Succeeded()) {
+    PrintMessage(checked.message);
+    return checked.status;
+  }
+  bool outputFailed = false;
+  const std::unique_ptr<OutputFile> trace = CreateOutput(options.traceFile, "trace", outputFailed);
+  const std::unique_ptr<OutputFile> dump = CreateOutput(options.dumpFile, "dump", outputFailed);
+  if (outputFailed) return kExitCantCreate;
+
+  BoardChoice& board = options.board;
+  TracingProvider ports(*board.provider, trace.get());
   DownloadOutcome outcome;
   {
     ProgressLine progress;
@@ -124,16 +175,13 @@ int RunWrite(CliOptions& options) {
   if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
 
   int status = outcome.status;
-  if (std::string error; !ports.Finish(&error)) {
+  if (std::string error; !ports.Finish(error)) {
     std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';
     if (status == 0) status = kExitCantCreate;
   }
-  if (options.dumpFile) {
-    if (const auto emulated = LastEmulatedBoard(*board.provider);
-        emulated && !WriteDump(*emulated, *options.dumpFile)) {
-      std::cerr << "Can't write dump file " << *options.dumpFile << ": " << std::strerror(errno) << '\n';
-      if (status == 0) status = kExitCantCreate;
-    }
+  if (std::string error; dump && !WriteDump(LastEmulatedBoard(*board.provider).get(), *dump, error)) {
+    std::cerr << "Can't write dump file " << *options.dumpFile << ": " << error << '\n';
+    if (status == 0) status = kExitCantCreate;
   }
   return status;
 }
@@ -148,11 +196,11 @@ int RunSettings() {
 int Run(const std::vector<std::string>& args) {
   CliParse parsed = ParseCommandLine(args);
   if (!parsed.options) {
-    std::cerr << "tavrenk-cli: " << parsed.error << " (see tavrenk-cli --help)\n";
-    return kExitUsage;
+    return UsageError(parsed.error);
   }
   switch (parsed.options->command) {
     case CliCommand::kHelp: std::cout << kCliUsage; return 0;
+    case CliCommand::kWriteHelp: std::cout << kWriteUsage; return 0;
     case CliCommand::kVersion: std::cout << "tavrenk-cli " << TAVRENK_VERSION << '\n'; return 0;
     case CliCommand::kSettings: return RunSettings();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
@@ -163,4 +211,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace tavrenk
 
-int main(int argc, char** argv) { return tavrenk::Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  tavrenk::EnsureStandardDescriptors();
+  return tavrenk::Run(std::vector<std::string>(argv + 1, argv + argc));
+}

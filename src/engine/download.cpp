@@ -93,14 +93,19 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
   return result;
 }
 
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress) {
-  const std::uint8_t memoryIndex = MemoryIndexOf(settings);
-  const std::uint8_t resetIndex = ResetIndexOf(settings);
+DownloadOutcome CheckBeforePort(const Settings& settings) {
   if (!IsDataFileName(settings.dataFileName)) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
   }
+  if (!CheckPortAddress(settings.portAddress)) return {kStatusPortAddress, std::string(kPortAddressMessage)};
+  return {};
+}
+
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress) {
+  const std::uint8_t memoryIndex = MemoryIndexOf(settings);
+  const std::uint8_t resetIndex = ResetIndexOf(settings);
+  if (DownloadOutcome checked = CheckBeforePort(settings); !checked.Succeeded()) return checked;
   const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress);
-  if (!port) return {kStatusPortAddress, std::string(kPortAddressMessage)};
 
   const PortOpening opening = ports.Open(*port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};

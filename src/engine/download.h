@@ -51,6 +51,10 @@ std::string_view PortAddressHint(std::string_view addressText);
 // "MCS" or "RBT" by the last three characters of the name, in any case.
 bool IsDataFileName(std::string_view name);
 
+// The checks made before the port is touched (extension, then address):
+// success when the download would go on to the port.
+DownloadOutcome CheckBeforePort(const Settings& settings);
+
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {});

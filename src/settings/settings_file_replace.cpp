@@ -5,41 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "common/output_file.h"
 
 namespace tavrenk {
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 100;
-
-// Saving through a symbolic link updates the file it names, as writing into
-// it in place would, rather than replacing the link with a file.
-std::string ResolvedTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Created with mode 0666 so that the umask decides, as for any new file
-// (mkstemp would make it 0600).
-int CreateTemporary(const std::string& target, std::string& name) {
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    name = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -83,8 +56,10 @@ bool ReplaceFile(const std::string& path, std::string_view content, std::string&
   // A file the user made read-only stays so, as it would if written in place.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno, error);
 
+  // A save that was killed left its new file; it is of no use to anyone.
+  RemoveStaleTemporaries(target);
   std::string temporary;
-  const int fd = CreateTemporary(target, temporary);
+  const int fd = CreateTemporaryBeside(target, temporary);
   if (fd < 0) return Fail(errno, error);
   if (exists) TakeOverAttributes(fd, old);
 

@@ -1,13 +1,12 @@
 // tavrenk-cli as a script sees it: the real binary, its exit status and output.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "link/download_result.h"
 #include "link/simulator_link.h"
+#include "support/cli_run.h"
 #include "support/data_files.h"
 #include "support/port_address_cases.h"
 #include "support/recording_port.h"
@@ -16,32 +15,6 @@ namespace tavrenk {
 namespace {
 
 using namespace testing;
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-  const std::filesystem::path out = cwd / ".stdout", err = cwd / ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(TAVRENK_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVRENK_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  CliRun run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, ReadWholeFile(out), ReadWholeFile(err)};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
-}
 
 const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 
@@ -172,6 +145,44 @@ TEST(Cli, DumpHoldsTheStoredBytes) {
   const CliRun run = RunCli({"write", file, "--board", "emulator", "--port", "278", "--dump", "out.bin"}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadWholeFile(dir.Path() / "out.bin"), std::string(data.begin(), data.end()));
+}
+
+TEST(Cli, DumpIsWhatTheBoardStoredSinceTheLoadStart) {
+  ScratchDir dir;
+  const auto full = PatternBytes(131072);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string dump;
+  } cases[] = {
+      // The 17-bit counter has wrapped to 0 here; the memory holds every byte.
+      {"a full 1-Mbit load",
+       {"write", dir.Write("full.mcs", McsFile(full))},
+       111,
+       std::string(full.begin(), full.end())},
+      {"a run that ended before any data", {"write", "missing.mcs"}, 20, ""},
+  };
+  for (const auto& c : cases) {
+    dir.Write("out.bin", "the dump of an earlier run");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--board", "emulator", "--port", "378", "--dump", "out.bin"});
+    const CliRun run = RunCli(args, dir.Path());
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(ReadWholeFile(dir.Path() / "out.bin"), c.dump) << c.name;
+  }
+}
+
+TEST(Cli, AnOutputThatCannotBeCreatedStopsTheRunBeforeThePort) {
+  ScratchDir dir;
+  const std::string file = dir.Write("d.mcs", McsFile(PatternBytes(10)));
+  const CliRun run =
+      RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "t.trace", "--dump", "none/out.bin"},
+             dir.Path());
+  EXPECT_EQ(run.status, 73);
+  EXPECT_EQ(run.err, "Can't create dump file none/out.bin: No such file or directory\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+      << "no trace, no temporary";
 }
 
 // Expands "LINE *N" and returns the accesses in order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "common/text.h"
 #include "engine/download.h"
 #include "support/port_address_cases.h"
+#include "support/case_names.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -37,6 +39,7 @@ using namespace std::string_literals;
 using testing::FitsAddressField;
 using testing::PortAddressCase;
 using testing::PortAddressCases;
+using ::tavrenk::testing::TestNameOf;
 
 constexpr std::string_view kDefaultsFile =
     "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
@@ -82,18 +85,6 @@ std::string LongMixedCaseName() {
   while (name.size() < 296) name += "AbCdE-fGh_";
   name.resize(296);
   return name + ".Mcs";
-}
-
-// A test name from a case's description: its words, capitalised and joined.
-std::string TestNameOf(std::string_view description) {
-  std::string name;
-  bool wordStart = true;
-  for (const char c : description) {
-    const bool alnum = std::isalnum(static_cast<unsigned char>(c)) != 0;
-    if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    wordStart = !alnum;
-  }
-  return name;
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -505,6 +496,21 @@ TEST_F(SettingsFileTest, SaveSucceedsSilently) {
   const SettingCommandOutcome outcome = SaveSettingCommand(Defaults(), ConfigPath());
   EXPECT_FALSE(outcome.settingsChanged);
   EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(ReadBytes(ConfigPath()), kDefaultsFile);
+}
+
+TEST_F(SettingsFileTest, SaveRemovesTheNewFilesOfInterruptedSaves) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ConfigPath() + ".new-" + std::to_string(gone) + "-0";
+  const std::string running = ConfigPath() + ".new-" + std::to_string(getppid()) + "-0";
+  const std::string foreign = PathOf("notes.new-" + std::to_string(gone) + "-0");
+  for (const std::string& path : {stale, running, foreign}) WriteBytes(path, "[Setting]\r\n");
+  EXPECT_TRUE(SaveSettingCommand(Defaults(), ConfigPath()).messages.empty());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running)) << "a save still running keeps its file";
+  EXPECT_TRUE(fs::exists(foreign)) << "another file's name is not ours";
   EXPECT_EQ(ReadBytes(ConfigPath()), kDefaultsFile);
 }
 

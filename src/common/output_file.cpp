@@ -1,0 +1,156 @@
+#include "common/output_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace tavrenk {
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+constexpr std::string_view kTemporaryInfix = ".new-";
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id in "PID-N", or nullopt when the text is not of that form.
+std::optional<pid_t> TemporaryOwner(std::string_view suffix) {
+  const std::size_t dash = suffix.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size()) return std::nullopt;
+  long pid = 0;
+  const char* end = suffix.data() + dash;
+  if (const auto parsed = std::from_chars(suffix.data(), end, pid); parsed.ptr != end || pid <= 0) {
+    return std::nullopt;
+  }
+  for (const char c : suffix.substr(dash + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int CreateTemporaryBeside(const std::string& target, std::string& name) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    name = target + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  const std::string prefix = BaseNameOf(target) + std::string(kTemporaryInfix);
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::optional<pid_t> owner = TemporaryOwner(name.substr(prefix.size()));
+    if (!owner || !ProcessGone(*owner)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+std::string ResolvedTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+void EnsureStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, the lower ones being open.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
+  const std::string target = ResolvedTarget(path);
+  struct stat info {};
+  const bool direct = ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  std::string temporary;
+  int fd = -1;
+  if (direct) {
+    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  } else {
+    RemoveStaleTemporaries(target);
+    fd = CreateTemporaryBeside(target, temporary);
+  }
+  std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  if (!stream) {
+    error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(target, std::move(temporary), stream));
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+std::FILE* OutputFile::ReleaseStream() {
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  return stream;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  int writeError = 0;
+  if (stream_ && std::fclose(stream_) != 0 && writeError == 0) writeError = errno;
+  stream_ = nullptr;
+  if (writeError == 0 && !temporary_.empty() && ::rename(temporary_.c_str(), path_.c_str()) != 0) writeError = errno;
+  if (writeError != 0) {
+    Discard();
+    error = std::strerror(writeError);
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+}  // namespace tavrenk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavrenk {
+
+// Temporaries of this program beside a file: "<file>.new-PID-N", made with
+// O_EXCL and mode 0666 so that the umask decides, as for any new file.
+// Returns the descriptor (or -1 with errno set) and the name chosen.
+int CreateTemporaryBeside(const std::string& target, std::string& name);
+
+// Removes the temporaries of target (by the naming above) whose process no
+// longer runs: what a killed run or an interrupted save left behind.
+void RemoveStaleTemporaries(const std::string& target);
+
+// A symbolic link is followed, so that replacing "the file" replaces the
+// file it names rather than the link.
+std::string ResolvedTarget(const std::string& path);
+std::string DirectoryOf(const std::string& path);
+
+// Whether both names exist and are one file (device and inode), through
+// any hard or symbolic link.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Makes sure descriptors 0, 1 and 2 are open (on /dev/null when not), so
+// that no file a program opens can become its standard error.
+void EnsureStandardDescriptors();
+
+// A file written under a temporary name beside its target and renamed over
+// the target by Commit, so that the target is only ever absent, the old file
+// or the whole new one; two runs writing one target each leave a whole file
+// of one run. A target that exists and is not a regular file (/dev/null, a
+// pipe) is written directly.
+class OutputFile {
+ public:
+  // nullptr with the system's reason in error when the file cannot be made.
+  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error);
+  // Without Commit the temporary is removed and the target left as it was.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::FILE* Stream() const { return stream_; }
+  // Hands the stream to a writer that closes it itself; Commit then only
+  // renames.
+  std::FILE* ReleaseStream();
+  // Closes the stream (if still held) and puts the file in place. When that
+  // fails the target is left as it was and error holds the reason. A file
+  // whose writing failed is not committed: the destructor drops it.
+  bool Commit(std::string& error);
+
+ private:
+  OutputFile(std::string path, std::string temporary, std::FILE* stream)
+      : path_(std::move(path)), temporary_(std::move(temporary)), stream_(stream) {}
+  void Discard();
+
+  std::string path_;
+  std::string temporary_;  // empty when the target is written directly
+  std::FILE* stream_;
+};
+
+}  // namespace tavrenk
