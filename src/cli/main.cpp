@@ -149,6 +149,11 @@ bool WriteDump(const EmulatedBoard* board, OutputFile& dump, std::string& error)
   return dump.Commit(error);
 }
 
+void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome) {
+  if (!outcome.Succeeded()) PrintMessage(outcome.message);
+  if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
+}
+
 int RunWrite(CliOptions& options) {
   const Settings settings = EffectiveSettings(options);
   if (NoDataFileNamed(options, settings)) {
@@ -156,7 +161,7 @@ int RunWrite(CliOptions& options) {
   }
   if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
   if (const DownloadOutcome checked = CheckBeforePort(settings); !checked.Succeeded()) {
-    PrintMessage(checked.message);
+    ReportOutcome(settings, checked);
     return checked.status;
   }
   bool outputFailed = false;
@@ -171,8 +176,7 @@ int RunWrite(CliOptions& options) {
     ProgressLine progress;
     outcome = Download(settings, ports, progress.Callback());
   }
-  if (!outcome.Succeeded()) PrintMessage(outcome.message);
-  if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
+  ReportOutcome(settings, outcome);
 
   int status = outcome.status;
   if (std::string error; !ports.Finish(error)) {

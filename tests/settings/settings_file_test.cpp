@@ -27,8 +27,8 @@
 #include "common/byte_source.h"
 #include "common/text.h"
 #include "engine/download.h"
-#include "support/port_address_cases.h"
 #include "support/case_names.h"
+#include "support/port_address_cases.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -36,10 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using ::tavrenk::testing::TestNameOf;
 using testing::FitsAddressField;
 using testing::PortAddressCase;
 using testing::PortAddressCases;
-using ::tavrenk::testing::TestNameOf;
 
 constexpr std::string_view kDefaultsFile =
     "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
