@@ -23,7 +23,7 @@ constexpr std::string_view kWriteOptionsHelp =
     "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
     "  --board SPEC          parport (default), parport:/dev/parportN,\n"
     "                        emulator[:256k,absent,miscount,badecho]\n"
-    "  --trace FILE          write every port access of the run to FILE\n"
+    "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
     "  --                    ends the options: what follows is the DATAFILE\n"
     "\n"

@@ -25,11 +25,12 @@ constexpr int kExitCantCreate = 73;
 // Puts a TracingPort in front of every port the inner provider opens.
 class TracingProvider final : public PortProvider {
  public:
-  TracingProvider(PortProvider& inner, OutputFile* trace) : inner_(inner), trace_(trace) {}
+  TracingProvider(PortProvider& inner, OutputFile* trace, TraceFormat format)
+      : inner_(inner), trace_(trace), format_(format) {}
   PortOpening Open(std::uint16_t address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && trace_ && !tracer_) {
-      tracer_ = std::make_shared<TracingPort>(opening.port, trace_->ReleaseStream());
+      tracer_ = std::make_shared<TracingPort>(opening.port, MakeTraceWriter(format_, trace_->ReleaseStream(), address));
       opening.port = tracer_;
     }
     return opening;
@@ -44,6 +45,7 @@ class TracingProvider final : public PortProvider {
  private:
   PortProvider& inner_;
   OutputFile* trace_;
+  TraceFormat format_;
   std::shared_ptr<TracingPort> tracer_;
 };
 
@@ -170,7 +172,8 @@ int RunWrite(CliOptions& options) {
   if (outputFailed) return kExitCantCreate;
 
   BoardChoice& board = options.board;
-  TracingProvider ports(*board.provider, trace.get());
+  TracingProvider ports(*board.provider, trace.get(),
+                        options.traceFile ? TraceFormatOf(*options.traceFile) : TraceFormat::kText);
   DownloadOutcome outcome;
   {
     ProgressLine progress;

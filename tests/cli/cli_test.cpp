@@ -249,5 +249,69 @@ TEST(Cli, TraceShowsTheWholeProtocolOfADownload) {
   EXPECT_EQ(ExpandTrace(trace), TraceLinesOf(expected));
 }
 
+// The levels of reset, data, frame, clock, clock2 and return after each
+// access of an expanded text trace; the return line is "x" until first read.
+std::vector<std::string> LevelsAfterEachAccess(const std::vector<std::string>& trace) {
+  constexpr std::uint8_t kDataLines[] = {0x01, 0x02, 0x04, 0x08, 0x20};
+  std::string levels = "x,x,x,x,x,x";
+  std::vector<std::string> result;
+  for (const std::string& line : trace) {
+    unsigned address = 0, value = 0;
+    if (std::sscanf(line.c_str(), "OUT %4x %2x", &address, &value) == 2) {
+      for (std::size_t i = 0; i < std::size(kDataLines); ++i) levels[2 * i] = (value & kDataLines[i]) ? '1' : '0';
+    } else if (std::sscanf(line.c_str(), "IN %4x %2x", &address, &value) == 2) {
+      levels[10] = (value & 0x20) ? '1' : '0';
+    } else {
+      continue;  // DI, EI: no access to a register
+    }
+    result.push_back(levels);
+  }
+  return result;
+}
+
+// The sample rows of sigrok-cli's CSV output, after checking its channels.
+std::vector<std::string> CsvSamples(const std::string& csv) {
+  std::vector<std::string> rows;
+  std::istringstream in(csv);
+  std::string line;
+  bool channelsSeen = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("; Channels")) {
+      EXPECT_EQ(line, "; Channels (6/6): reset, data, frame, clock, clock2, return");
+      channelsSeen = true;
+    } else if (!line.empty() && (line[0] == '0' || line[0] == '1')) {
+      rows.push_back(line);
+    }
+  }
+  EXPECT_TRUE(channelsSeen) << csv.substr(0, 400);
+  return rows;
+}
+
+TEST(Cli, VcdTraceHoldsTheLineLevelsOfEveryAccess) {
+  if (std::string(TAVRENK_SIGROK_CLI).empty()) GTEST_SKIP() << "sigrok-cli is not installed (scripts/install-deps)";
+  ScratchDir dir;
+  for (const char* example : {"blinky.mcs", "blinky.rbt"}) {
+    const std::string file = kExamples + "/" + example;
+    for (const char* trace : {"run.trace", "run.VCD"}) {
+      const CliRun run = RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", trace}, dir.Path());
+      ASSERT_EQ(run.status, 0) << example << ": " << run.err;
+    }
+    const CliRun read = RunProgram(TAVRENK_SIGROK_CLI, {"-I", "vcd", "-i", "run.VCD", "-O", "csv"}, dir.Path());
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::vector<std::string> expected =
+        LevelsAfterEachAccess(ExpandTrace(ReadWholeFile(dir.Path() / "run.trace")));
+    const std::vector<std::string> samples = CsvSamples(read.out);
+    ASSERT_EQ(samples.size(), expected.size()) << example;
+    std::size_t same = 0;
+    while (same < samples.size() && samples[same].size() == expected[same].size() &&
+           std::equal(samples[same].begin(), samples[same].end(), expected[same].begin(),
+                      [](char read, char traced) { return traced == 'x' || read == traced; })) {
+      ++same;
+    }
+    EXPECT_EQ(same, samples.size()) << example << ": access " << same << " reads "
+                                    << (same < samples.size() ? samples[same] + " for " + expected[same] : "");
+  }
+}
+
 }  // namespace
 }  // namespace tavrenk

@@ -31,10 +31,10 @@ inline std::filesystem::path CapturePath(const std::filesystem::path& cwd, pid_t
   return cwd / (".std" + std::string(stream) + "-" + std::to_string(pid));
 }
 
-// Starts the binary; with Streams::kClosed it starts with descriptors 0, 1
-// and 2 closed.
-inline CliProcess StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                           Streams streams = Streams::kCaptured) {
+// Starts a program (searched on PATH when the name has no slash); with
+// Streams::kClosed it starts with descriptors 0, 1 and 2 closed.
+inline CliProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, Streams streams = Streams::kCaptured) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -44,13 +44,19 @@ inline CliProcess StartCli(const std::vector<std::string>& args, const std::file
                !freopen(CapturePath(".", getpid(), "err").c_str(), "w", stderr)) {
       _exit(127);
     }
-    std::vector<char*> argv{const_cast<char*>(TAVRENK_CLI_PATH)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(TAVRENK_CLI_PATH, argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
   return CliProcess{pid, cwd};
+}
+
+// Starts the tavrenk-cli binary.
+inline CliProcess StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           Streams streams = Streams::kCaptured) {
+  return StartProgram(TAVRENK_CLI_PATH, args, cwd, streams);
 }
 
 inline CliRun WaitCli(const CliProcess& process) {
@@ -68,6 +74,11 @@ inline CliRun WaitCli(const CliProcess& process) {
 inline CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      Streams streams = Streams::kCaptured) {
   return WaitCli(StartCli(args, cwd, streams));
+}
+
+inline CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd) {
+  return WaitCli(StartProgram(program, args, cwd));
 }
 
 }  // namespace tavrenk::testing
