@@ -44,11 +44,14 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
 const std::string kCliUsage = Joined({
     kWriteSynopsis,
     "       tavrenk-cli settings\n"
+    "       tavrenk-cli ports\n"
     "       tavrenk-cli --help | --version | write --help\n"
     "\n"
     "Commands:\n"
     "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
+    "  ports      list the parallel ports of this computer, whether each can be used, and what to do\n"
+    "             if not (exit status 0 when one can be used, 30 when none)\n"
     "\n"
     "Both read ./tavrenk.cfg first; the options below override it.\n",
     kWriteOptionsHelp,
@@ -116,19 +119,19 @@ CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error
 CliParse ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions options;
   options.boardSpec = std::string(kDefaultBoardSpec);
-  if (args.empty()) return Fail("no command given (write or settings)");
+  if (args.empty()) return Fail("no command given (write, settings or ports)");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") return CliParse{std::move(options), {}};
   if (command == "--version") {
     options.command = CliCommand::kVersion;
     return CliParse{std::move(options), {}};
   }
-  if (command == "settings") {
-    options.command = CliCommand::kSettings;
-    if (args.size() > 1) return Fail("settings takes no arguments");
+  if (command == "settings" || command == "ports") {
+    options.command = command == "ports" ? CliCommand::kPorts : CliCommand::kSettings;
+    if (args.size() > 1) return Fail(command + " takes no arguments");
     return CliParse{std::move(options), {}};
   }
-  if (command != "write") return Fail("unknown command \"" + command + "\" (write or settings)");
+  if (command != "write") return Fail("unknown command \"" + command + "\" (write, settings or ports)");
   options.command = CliCommand::kWrite;
 
   bool optionsEnded = false;

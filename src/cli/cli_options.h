@@ -9,7 +9,7 @@
 
 namespace tavrenk {
 
-enum class CliCommand { kWrite, kWriteHelp, kSettings, kHelp, kVersion };
+enum class CliCommand { kWrite, kWriteHelp, kSettings, kPorts, kHelp, kVersion };
 
 // What the command line asked for; settings given here override tavrenk.cfg.
 struct CliOptions {

@@ -14,6 +14,7 @@
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "link/tracing_port.h"
+#include "parport/parport_survey.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
@@ -200,6 +201,13 @@ int RunSettings() {
   return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
 }
 
+int RunPorts() {
+  const ParportLocations locations;
+  const PortSurvey survey = SurveyParports(*SystemParport(), locations);
+  std::cout << PortSurveyText(survey, locations) << std::flush;
+  return survey.AnyUsable() ? 0 : kStatusPortUnavailable;
+}
+
 int Run(const std::vector<std::string>& args) {
   CliParse parsed = ParseCommandLine(args);
   if (!parsed.options) {
@@ -210,6 +218,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kWriteHelp: std::cout << kWriteUsage; return 0;
     case CliCommand::kVersion: std::cout << "tavrenk-cli " << TAVRENK_VERSION << '\n'; return 0;
     case CliCommand::kSettings: return RunSettings();
+    case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
   }
   return kExitUsage;

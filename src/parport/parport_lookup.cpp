@@ -38,6 +38,10 @@ std::optional<std::uint64_t> BaseOf(std::string_view text) {
 
 std::string ParportName(int number) { return std::string(kEntryPrefix) + std::to_string(number); }
 
+std::string DevicePath(const ParportLocations& locations, int number) {
+  return locations.deviceRoot + "/" + ParportName(number);
+}
+
 std::string HexAddress(std::uint64_t address) {
   char digits[17];
   const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, address, 16);

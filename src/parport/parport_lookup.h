@@ -12,6 +12,12 @@ namespace tavrenk {
 inline constexpr std::string_view kParportProcRoot = "/proc/sys/dev/parport";
 inline constexpr std::string_view kDeviceRoot = "/dev";
 
+// Where the kernel shows its parallel ports.
+struct ParportLocations {
+  std::string procRoot{kParportProcRoot};  // parportN/base-addr, parportN/devices/
+  std::string deviceRoot{kDeviceRoot};     // parportN, the ppdev nodes
+};
+
 // One parallel port the kernel lists: parportN at its base I/O address.
 struct ParportEntry {
   int number = 0;
@@ -33,6 +39,9 @@ const ParportEntry* FindParport(const ParportListing& listing, std::uint64_t add
 
 // "parport3".
 std::string ParportName(int number);
+
+// "/dev/parport3".
+std::string DevicePath(const ParportLocations& locations, int number);
 
 // "0x378", "0xD010".
 std::string HexAddress(std::uint64_t address);

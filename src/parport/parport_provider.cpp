@@ -3,25 +3,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "parport/parport_advice.h"
 #include "parport/parport_port.h"
 
 namespace tavrenk {
 
 namespace {
-
-constexpr std::string_view kUsualGroup = "lp";
-
-std::string Quoted(std::string_view command) {
-  std::string quoted(1, '"');
-  quoted.append(command).push_back('"');
-  return quoted;
-}
-
-std::string JoinCommand(const std::string& group) { return Quoted("sudo usermod -aG " + group + " $USER"); }
-
-std::string DevicePath(const ParportLocations& locations, int number) {
-  return locations.deviceRoot + "/" + ParportName(number);
-}
 
 // "0x3BC (/dev/parport0), /dev/parport1 (address unknown)".
 std::string ListedPorts(const ParportListing& listing, const ParportLocations& locations) {
@@ -38,8 +25,7 @@ std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, 
   const std::string here = "No parallel port at " + HexAddress(address);
   const std::size_t count = listing.ports.size() + listing.unreadable.size();
   if (count == 0) {
-    return here + ": the system lists none. If the computer has one, enable it in the firmware setup and load " +
-           "its driver with " + Quoted("sudo modprobe parport_pc") + ".";
+    return here + ": the system lists none. " + Sentence(NoPortsStep()) + ".";
   }
   const bool one = count == 1;
   const std::string device = !one                    ? locations.deviceRoot + "/parportN"
@@ -53,25 +39,14 @@ std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, 
 std::string MissingDeviceMessage(const std::string& device, bool named) {
   if (named) {
     return device + " does not exist. Check the device named after --board parport:, or load the ppdev module " +
-           "with " + Quoted("sudo modprobe ppdev") + ".";
+           "with " + LoadPpdevCommand() + ".";
   }
-  return device + " is missing: the ppdev module is not loaded. Load it with " + Quoted("sudo modprobe ppdev") +
-         " and try again.";
+  return device + " is missing: the ppdev module is not loaded. Load it with " + LoadPpdevCommand() + " and try again.";
 }
 
 std::string PermissionMessage(const std::string& device, const std::optional<FileGroup>& group) {
-  const std::string denied = "No permission to use " + device;
-  if (!group) {
-    return denied + ". Join the group that owns it, usually " + std::string(kUsualGroup) + " (" +
-           JoinCommand(std::string(kUsualGroup)) + "), then log out and in again.";
-  }
-  const std::string name = group->name.empty() ? std::to_string(group->id) : group->name;
-  if (group->id == 0) {
-    // Joining root's group would hand out far more than the port.
-    return denied + ", which belongs to group " + name + ". Have its group set to " + std::string(kUsualGroup) +
-           " (by a udev rule), then join that group with " + JoinCommand(std::string(kUsualGroup)) + ".";
-  }
-  return denied + ". Join its group " + name + " with " + JoinCommand(name) + ", then log out and in again.";
+  const std::string owner = IsRootGroup(group) ? ", which belongs to group " + GroupName(*group) : "";
+  return "No permission to use " + device + owner + ". " + Sentence(PermissionStep(group)) + ".";
 }
 
 std::string BusyMessage(const std::string& device) {

@@ -10,12 +10,6 @@
 
 namespace tavrenk {
 
-// Where the kernel shows its parallel ports.
-struct ParportLocations {
-  std::string procRoot{kParportProcRoot};  // parportN/base-addr
-  std::string deviceRoot{kDeviceRoot};     // parportN, the ppdev nodes
-};
-
 // Opens the parallel port at the checked I/O address (or the named device)
 // for one download. A port that cannot be had gives a message that tells
 // the user what to do, and nothing is written to it.

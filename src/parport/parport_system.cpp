@@ -32,6 +32,10 @@ class RealParportSystem final : public ParportSystem {
 
   void Close(int fd) override { ::close(fd); }
 
+  int Access(const std::string& path) override {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+
   std::optional<FileGroup> GroupOf(const std::string& path) override {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;

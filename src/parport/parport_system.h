@@ -27,6 +27,9 @@ class ParportSystem {
   // the requests that move one byte (PPWDATA, PPRSTATUS), null for the others.
   virtual int Ioctl(int fd, unsigned long request, std::uint8_t* byte) = 0;
   virtual void Close(int fd) = 0;
+  // Whether this process may open path for reading and writing: 0 or the
+  // errno value (ENOENT for a missing node).
+  virtual int Access(const std::string& path) = 0;
 
   // The group of the file at path; empty when it cannot be examined.
   virtual std::optional<FileGroup> GroupOf(const std::string& path) = 0;

@@ -62,6 +62,7 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
       {{"write", mcs, "--board", "serial"}, 64, "tavrenk-cli: unknown board"},
       {{"write", mcs, "--dump", "x.bin"}, 64, "tavrenk-cli: --dump works only with --board emulator"},
       {{"flash"}, 64, "tavrenk-cli: unknown command"},
+      {{"ports", "--all"}, 64, "tavrenk-cli: ports takes no arguments"},
       {{}, 64, "tavrenk-cli: no command given"},
   };
   for (const Case& c : cases) {
@@ -136,6 +137,15 @@ TEST(Cli, FirstRunNamesTheUnsetAddressOnASecondLine) {
     EXPECT_EQ(run.status, 22) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
+}
+
+TEST(Cli, PortsSaysPlainlyThatThereIsNone) {
+  if (std::filesystem::exists("/proc/sys/dev/parport")) GTEST_SKIP() << "this machine lists parallel ports";
+  ScratchDir dir;
+  const CliRun run = RunCli({"ports"}, dir.Path());
+  EXPECT_EQ(run.status, 30);
+  EXPECT_EQ(run.out.rfind("This computer has no parallel port", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(Cli, DumpHoldsTheStoredBytes) {

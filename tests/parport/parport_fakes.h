@@ -50,11 +50,12 @@ class TempTree {
 struct ProcEntry {
   enum Shape { kFile, kNoFile, kFolderInstead, kNoReadPermission } shape = kFile;
   std::string name;
-  std::string baseAddr;  // the file's text, for kFile and kNoReadPermission
+  std::string baseAddr;                   // the file's text, for kFile and kNoReadPermission
+  std::vector<std::string> holders = {};  // drivers registered on the port, under devices/
 };
 
-inline ProcEntry Port(std::string name, std::string baseAddr) {
-  return {ProcEntry::kFile, std::move(name), std::move(baseAddr)};
+inline ProcEntry Port(std::string name, std::string baseAddr, std::vector<std::string> holders = {}) {
+  return {ProcEntry::kFile, std::move(name), std::move(baseAddr), std::move(holders)};
 }
 
 // Writes entries under tree/proc, beside the kernel's "default" folder.
@@ -64,6 +65,10 @@ inline std::string WriteProcTree(const TempTree& tree, const std::vector<ProcEnt
   for (const ProcEntry& entry : entries) {
     const std::string base = "proc/" + entry.name + "/base-addr";
     tree.Write("proc/" + entry.name + "/irq", "-1\n");
+    tree.Write("proc/" + entry.name + "/devices/active", "none\n");
+    for (const std::string& holder : entry.holders) {
+      tree.Write("proc/" + entry.name + "/devices/" + holder + "/timeslice", "200\n");
+    }
     switch (entry.shape) {
       case ProcEntry::kFile: tree.Write(base, entry.baseAddr); break;
       case ProcEntry::kNoFile: break;
@@ -118,6 +123,7 @@ class FakeKernel final : public ParportSystem {
   }
 
   void Close(int fd) override { calls.push_back({Call::kClose, 0, 0, fd}); }
+  int Access(const std::string& path) override { return accessError ? *accessError : SystemParport()->Access(path); }
 
   std::optional<FileGroup> GroupOf(const std::string&) override { return group; }
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
@@ -140,6 +146,7 @@ class FakeKernel final : public ParportSystem {
   int statusError = 0;
   std::uint8_t status = 0x20;  // the return line idle: no board answers
   std::optional<FileGroup> group = FileGroup{7, "lp"};
+  std::optional<int> accessError;  // the real answer for the fixture's files when unset
 
   std::vector<Call> calls;
   std::vector<std::string> openedPaths;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parport/parport_system.h"
+
+namespace tavrenk {
+
+// The steps that make a port usable, worded once for the messages of a
+// failed download and for the port list.
+
+inline constexpr std::string_view kUsualGroup = "lp";
+
+// "text" in double quotes: a command to type.
+std::string Quoted(std::string_view command);
+
+// "sudo modprobe ppdev", quoted.
+std::string LoadPpdevCommand();
+
+// How to get the permission to open a device of this group (empty: not
+// known), as a step starting in lower case: "join its group lp with ...".
+std::string PermissionStep(const std::optional<FileGroup>& group);
+
+// Whether the group is root's, which nobody should join for a port.
+bool IsRootGroup(const std::optional<FileGroup>& group);
+
+// The group as the user knows it: its name, else its number.
+std::string GroupName(const FileGroup& group);
+
+// How to free a port that these drivers hold (names as the kernel lists
+// them under devices/), as a step starting in lower case.
+std::string FreePortStep(const std::vector<std::string>& holders, const std::string& device);
+
+// What to do when the system lists no parallel port at all.
+std::string NoPortsStep();
+
+// "Join ..." from "join ...".
+std::string Sentence(std::string step);
+
+}  // namespace tavrenk
