@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -15,7 +16,9 @@ namespace {
 
 constexpr std::string_view kWriteSynopsis =
     "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
-    "                         [--board SPEC] [--trace FILE] [--dump FILE] [--] [DATAFILE]\n";
+    "                         [--board SPEC] [--trace FILE] [--dump FILE] [--no-config]\n"
+    "                         [--progress=lines] [--watch [--settle MS]] [--] [DATAFILE]\n"
+    "       tavrenk-cli write - --format mcs|rbt [options]\n";
 
 constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
@@ -25,13 +28,22 @@ constexpr std::string_view kWriteOptionsHelp =
     "                        emulator[:256k,absent,miscount,badecho]\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
+    "  --format mcs|rbt      the format of the data read from standard input (DATAFILE -)\n"
+    "  --no-config           do not read ./tavrenk.cfg\n"
+    "  --progress=lines      progress on standard error as lines \"progress STAGE BYTES TOTAL\"\n"
+    "                        (STAGE start, configure, send, check; TOTAL - when unknown)\n"
+    "  --watch               load, then load again each time DATAFILE changes, until interrupted;\n"
+    "                        one line per load on standard output\n"
+    "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
     "  --                    ends the options: what follows is the DATAFILE\n"
+    "Ctrl-C (SIGINT) or SIGTERM cancels a download before the target is released.\n"
     "\n"
     "Exit status: 0 success; 20 data file cannot be opened (or is not a regular file);\n"
     "  21 not an MCS or RBT file; 22 port address rejected; 23 data file read error;\n"
     "  24 data file changed while it was read; 30 port cannot be opened;\n"
     "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
-    "  64 usage error; 73 trace or dump file cannot be written.\n";
+    "  64 usage error; 73 trace or dump file cannot be written;\n"
+    "  130 cancelled by SIGINT, 143 by SIGTERM, 129 by a hang-up.\n";
 
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -48,20 +60,22 @@ const std::string kCliUsage = Joined({
     "       tavrenk-cli --help | --version | write --help\n"
     "\n"
     "Commands:\n"
-    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator\n"
+    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
+    "             - reads the data from standard input, in the format --format names\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
     "  ports      list the parallel ports of this computer, whether each can be used, and what to do\n"
     "             if not (exit status 0 when one can be used, 30 when none)\n"
     "\n"
-    "Both read ./tavrenk.cfg first; the options below override it.\n",
+    "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
 });
 
 const std::string kWriteUsage = Joined({
     kWriteSynopsis,
     "\n"
-    "Loads DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator.\n"
-    "Reads ./tavrenk.cfg first; the options below override it.\n",
+    "Loads DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
+    "- reads the data from standard input, in the format --format names.\n"
+    "Reads ./tavrenk.cfg first (unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
 });
 
@@ -85,6 +99,27 @@ std::string SetPort(CliOptions& options, const std::string& value) {
   return "";
 }
 
+std::string SetFormat(CliOptions& options, const std::string& value) {
+  options.format = FormatNamed(value);
+  return options.format ? "" : "--format takes " + FormatNameList() + ", not \"" + value + "\"";
+}
+
+std::string SetProgress(CliOptions& options, const std::string& value) {
+  options.progressLines = value == "lines";
+  return options.progressLines ? "" : "--progress takes lines, not \"" + value + "\"";
+}
+
+std::string SetSettle(CliOptions& options, const std::string& value) {
+  constexpr long kLongestSettle = 600000;
+  char* end = nullptr;
+  const long ms = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || ms < 0 || ms > kLongestSettle) {
+    return "--settle takes milliseconds (0-600000), not \"" + value + "\"";
+  }
+  options.settle = std::chrono::milliseconds(ms);
+  return "";
+}
+
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--memory", SetMemory},
     {"--reset", SetReset},
@@ -104,7 +139,26 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
        o.dumpFile = v;
        return std::string();
      }},
+    {"--format", SetFormat},
+    {"--progress", SetProgress},
+    {"--settle", SetSettle},
 };
+
+// Options that take no value.
+const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
+    {"--no-config", &CliOptions::noConfig},
+    {"--watch", &CliOptions::watch},
+};
+
+// Combinations no single option can judge.
+std::string CheckCombination(const CliOptions& options) {
+  if (options.FromStandardInput() && !options.format) {
+    return "data from standard input (-) needs --format " + FormatNameList();
+  }
+  if (options.format && !options.FromStandardInput()) return "--format is for data from standard input (-)";
+  if (options.watch && options.FromStandardInput()) return "--watch needs a data file, not standard input";
+  return "";
+}
 
 std::string SetDataFile(CliOptions& options, const std::string& name) {
   if (options.dataFile) return "more than one data file given";
@@ -154,6 +208,11 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
       value = name.substr(eq + 1);
       name.resize(eq);
     }
+    if (const auto flag = kWriteFlags.find(name); flag != kWriteFlags.end()) {
+      if (value) return Fail(name + " takes no value");
+      options.*(flag->second) = true;
+      continue;
+    }
     const auto option = kWriteOptions.find(name);
     if (option == kWriteOptions.end()) {
       if (name.rfind("--", 0) == 0) return Fail("unknown option \"" + name + "\"");
@@ -166,6 +225,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
   }
+  if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
   options.board = ChooseBoard(options.boardSpec);
   if (!options.board.provider) return Fail(options.board.error);
   if (options.dumpFile && !options.board.emulated) {

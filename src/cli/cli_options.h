@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "engine/download.h"
 
 namespace tavrenk {
 
@@ -22,6 +24,14 @@ struct CliOptions {
   BoardChoice board;  // chosen once, from boardSpec, while parsing
   std::optional<std::string> traceFile;
   std::optional<std::string> dumpFile;
+  std::optional<DataFormat> format;  // with the data file "-": standard input
+  bool noConfig = false;             // ./tavrenk.cfg is not read
+  bool progressLines = false;        // --progress=lines
+  bool watch = false;
+  std::chrono::milliseconds settle{300};
+
+  bool FromStandardInput() const { return dataFile && *dataFile == kStandardInputName; }
+  static constexpr std::string_view kStandardInputName = "-";
 };
 
 struct CliParse {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "board/emulated_board.h"
+#include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
+#include "cli/progress_display.h"
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "link/tracing_port.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int kExitUsage = 64;
 constexpr int kExitCantCreate = 73;
+constexpr const char* kStandardInputLabel = "standard input";
 
 // Puts a TracingPort in front of every port the inner provider opens.
 class TracingProvider final : public PortProvider {
@@ -50,43 +54,12 @@ class TracingProvider final : public PortProvider {
   std::shared_ptr<TracingPort> tracer_;
 };
 
-// A one-line progress display that rewrites itself on a terminal.
-class ProgressLine {
- public:
-  ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
-  ~ProgressLine() { Clear(); }
-
-  ProgressCallback Callback() {
-    if (!enabled_) return {};
-    return [this](const DownloadProgress& p) { Show(p); };
-  }
-  void Clear() {
-    if (shown_) std::fprintf(stderr, "\r%*s\r", 60, "");
-    shown_ = false;
-  }
-
- private:
-  void Show(const DownloadProgress& p) {
-    if (p.stage == DownloadStage::kSending && p.totalBytes && *p.totalBytes > 0) {
-      std::fprintf(stderr, "\r%-20s %3llu%% of %llu bytes   ", std::string(StageName(p.stage)).c_str(),
-                   static_cast<unsigned long long>(p.bytesRead * 100 / *p.totalBytes),
-                   static_cast<unsigned long long>(*p.totalBytes));
-    } else {
-      std::fprintf(stderr, "\r%-40s", (std::string(StageName(p.stage)) + "...").c_str());
-    }
-    std::fflush(stderr);
-    shown_ = true;
-  }
-  bool enabled_;
-  bool shown_ = false;
-};
-
 void PrintMessage(std::string_view message) { std::cerr << message << '\n'; }
 
 Settings EffectiveSettings(const CliOptions& options) {
   Settings settings;
   SetDefaultSettings(settings);
-  LoadStartupSettings(settings, PrintMessage);
+  if (!options.noConfig) LoadStartupSettings(settings, PrintMessage);
   if (options.memoryIndex) {
     settings.memoryFlags.fill(0);
     settings.memoryFlags[*options.memoryIndex] = 1;
@@ -97,6 +70,7 @@ Settings EffectiveSettings(const CliOptions& options) {
   }
   if (options.portAddress) settings.portAddress = *options.portAddress;
   if (options.dataFile) settings.dataFileName = *options.dataFile;
+  if (options.FromStandardInput()) settings.dataFileName = kStandardInputLabel;
   return settings;
 }
 
@@ -157,32 +131,48 @@ void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome) {
   if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
 }
 
-int RunWrite(CliOptions& options) {
-  const Settings settings = EffectiveSettings(options);
-  if (NoDataFileNamed(options, settings)) {
-    return UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName));
+struct RunResult {
+  int status = 0;
+  std::uint64_t bytesRead = 0;  // of the data file
+};
+
+// Runs the download with the progress display, from standard input when
+// the data file is "-".
+DownloadOutcome RunDownload(const CliOptions& options, const Settings& settings, PortProvider& ports,
+                            CancelToken& cancel, std::uint64_t& bytesRead) {
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  DownloadOptions download{display.Callback(), &cancel};
+  const ProgressCallback shown = download.progress;
+  download.progress = [&](const DownloadProgress& p) {
+    bytesRead = p.bytesRead;
+    if (shown) shown(p);
+  };
+  std::unique_ptr<FileSource> input;
+  if (options.FromStandardInput()) {
+    input = FileSource::Borrow(STDIN_FILENO, &cancel);
+    download.dataSource = input.get();
+    download.dataFormat = *options.format;
   }
-  if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
-  if (const DownloadOutcome checked = CheckBeforePort(settings); !checked.Succeeded()) {
-    ReportOutcome(settings, checked);
-    return checked.status;
-  }
+  return Download(settings, ports, download);
+}
+
+// One download with its trace and dump, as the run's exit status. A
+// cancelled run ends here too, so that its trace and dump are written.
+RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& cancel) {
   bool outputFailed = false;
   const std::unique_ptr<OutputFile> trace = CreateOutput(options.traceFile, "trace", outputFailed);
   const std::unique_ptr<OutputFile> dump = CreateOutput(options.dumpFile, "dump", outputFailed);
-  if (outputFailed) return kExitCantCreate;
+  if (outputFailed) return {kExitCantCreate};
 
   BoardChoice& board = options.board;
   TracingProvider ports(*board.provider, trace.get(),
                         options.traceFile ? TraceFormatOf(*options.traceFile) : TraceFormat::kText);
-  DownloadOutcome outcome;
-  {
-    ProgressLine progress;
-    outcome = Download(settings, ports, progress.Callback());
-  }
+  std::uint64_t bytesRead = 0;
+  const DownloadOutcome outcome = RunDownload(options, settings, ports, cancel, bytesRead);
   ReportOutcome(settings, outcome);
 
   int status = outcome.status;
+  if (status == CodeOf(DownloadResult::kCancelled)) status = CancelExitStatus();
   if (std::string error; !ports.Finish(error)) {
     std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';
     if (status == 0) status = kExitCantCreate;
@@ -191,7 +181,26 @@ int RunWrite(CliOptions& options) {
     std::cerr << "Can't write dump file " << *options.dumpFile << ": " << error << '\n';
     if (status == 0) status = kExitCantCreate;
   }
-  return status;
+  return {status, bytesRead};
+}
+
+int RunWrite(CliOptions& options) {
+  CancelToken cancel;
+  InstallCancelSignals(cancel);
+  // A reader of the progress lines that goes away cancels the run; it must
+  // not kill it before the trace and dump are written.
+  if (options.progressLines) std::signal(SIGPIPE, SIG_IGN);
+  const Settings settings = EffectiveSettings(options);
+  if (NoDataFileNamed(options, settings)) {
+    return UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName));
+  }
+  if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
+  if (const DownloadOutcome checked = CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown));
+      !checked.Succeeded()) {
+    ReportOutcome(settings, checked);
+    return checked.status;
+  }
+  return RunOnce(options, settings, cancel).status;
 }
 
 int RunSettings() {

@@ -30,16 +30,29 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& error
   std::optional<std::uint64_t> size;
   if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(info.st_size);
   errorNumber = 0;
-  return std::unique_ptr<FileSource>(new FileSource(fd, size));
+  return std::unique_ptr<FileSource>(new FileSource(fd, size, true));
 }
 
-FileSource::~FileSource() { ::close(fd_); }
+std::unique_ptr<FileSource> FileSource::Borrow(int fd, const CancelToken* cancel) {
+  std::optional<std::uint64_t> size;
+  // Only a regular file has a size worth showing; a pipe's is unknown.
+  if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    size = static_cast<std::uint64_t>(info.st_size - (at > 0 ? at : 0));
+  }
+  return std::unique_ptr<FileSource>(new FileSource(fd, size, false, cancel));
+}
+
+FileSource::~FileSource() {
+  if (owned_) ::close(fd_);
+}
 
 ReadChunk FileSource::Read(std::span<char> buffer) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n >= 0) return ReadChunk{static_cast<std::size_t>(n), 0};
     if (errno != EINTR) return ReadChunk{0, errno};
+    if (CancelAsked(cancel_)) return ReadChunk{0, ECANCELED};
   }
 }
 

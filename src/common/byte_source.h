@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/cancel_token.h"
+
 namespace tavrenk {
 
 struct ReadChunk {
@@ -29,6 +31,9 @@ class FileSource final : public ByteSource {
  public:
   // Returns nullptr and sets errorNumber when the file cannot be opened.
   static std::unique_ptr<FileSource> Open(const std::string& path, int& errorNumber);
+  // Reads a descriptor the caller keeps open (standard input). A read that
+  // a signal interrupts ends the data with ECANCELED once a cancel is asked.
+  static std::unique_ptr<FileSource> Borrow(int fd, const CancelToken* cancel);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -37,9 +42,12 @@ class FileSource final : public ByteSource {
   std::optional<std::uint64_t> Size() const override { return size_; }
 
  private:
-  FileSource(int fd, std::optional<std::uint64_t> size) : fd_(fd), size_(size) {}
+  FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel = nullptr)
+      : fd_(fd), size_(size), owned_(owned), cancel_(cancel) {}
   int fd_;
   std::optional<std::uint64_t> size_;
+  bool owned_;
+  const CancelToken* cancel_;
 };
 
 // Bytes held by the caller; the view must outlive the source.

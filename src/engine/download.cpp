@@ -1,5 +1,6 @@
 #include "engine/download.h"
 
+#include <array>
 #include <memory>
 
 #include "common/byte_source.h"
@@ -17,13 +18,35 @@ namespace {
 constexpr std::int32_t kLowestPort = 0x100;
 constexpr std::int32_t kHighestPort = 0xFFFC;
 
-enum class DataFormat { kMcs, kRbt, kUnknown };
+struct FormatText {
+  DataFormat format;
+  std::string_view extension;  // the last three characters, upper-cased
+  std::string_view name;       // as --format takes it
+};
 
-DataFormat FormatOf(std::string_view fileName) {
-  const std::string key = ExtensionKey(fileName);
-  if (key == "MCS") return DataFormat::kMcs;
-  if (key == "RBT") return DataFormat::kRbt;
-  return DataFormat::kUnknown;
+constexpr std::array kFormats{
+    FormatText{DataFormat::kMcs, "MCS", "mcs"},
+    FormatText{DataFormat::kRbt, "RBT", "rbt"},
+};
+
+struct StageText {
+  DownloadStage stage;
+  std::string_view name;
+  std::string_view keyword;
+};
+
+constexpr std::array kStages{
+    StageText{DownloadStage::kStartingBoard, "Starting the board", "start"},
+    StageText{DownloadStage::kConfiguring, "Configuring", "configure"},
+    StageText{DownloadStage::kSending, "Sending", "send"},
+    StageText{DownloadStage::kChecking, "Checking", "check"},
+};
+
+const StageText* FindStage(DownloadStage stage) {
+  for (const StageText& entry : kStages) {
+    if (entry.stage == stage) return &entry;
+  }
+  return nullptr;
 }
 
 void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t bytesRead = 0,
@@ -34,13 +57,55 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
 }  // namespace
 
 std::string_view StageName(DownloadStage stage) {
-  switch (stage) {
-    case DownloadStage::kStartingBoard: return "Starting the board";
-    case DownloadStage::kConfiguring: return "Configuring";
-    case DownloadStage::kSending: return "Sending";
-    case DownloadStage::kChecking: return "Checking";
+  const StageText* entry = FindStage(stage);
+  return entry ? entry->name : "";
+}
+
+std::string_view StageKeyword(DownloadStage stage) {
+  const StageText* entry = FindStage(stage);
+  return entry ? entry->keyword : "";
+}
+
+std::optional<DownloadStage> StageOfKeyword(std::string_view keyword) {
+  for (const StageText& entry : kStages) {
+    if (entry.keyword == keyword) return entry.stage;
+  }
+  return std::nullopt;
+}
+
+DataFormat FormatOf(std::string_view fileName) {
+  const std::string key = ExtensionKey(fileName);
+  for (const FormatText& entry : kFormats) {
+    if (entry.extension == key) return entry.format;
+  }
+  return DataFormat::kUnknown;
+}
+
+std::optional<DataFormat> FormatNamed(std::string_view name) {
+  for (const FormatText& entry : kFormats) {
+    if (entry.name == name) return entry.format;
+  }
+  return std::nullopt;
+}
+
+std::string_view FormatName(DataFormat format) {
+  for (const FormatText& entry : kFormats) {
+    if (entry.format == format) return entry.name;
   }
   return "";
+}
+
+std::string FormatNameList() {
+  std::string list;
+  for (const FormatText& entry : kFormats) {
+    if (!list.empty()) list += '|';
+    list += entry.name;
+  }
+  return list;
+}
+
+DownloadOutcome CancelledOutcome() {
+  return {CodeOf(DownloadResult::kCancelled), DownloadMessage(DownloadResult::kCancelled)};
 }
 
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
@@ -74,8 +139,13 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
     if (errorNumber) *errorNumber = openError;
     return DownloadResult::kCannotOpenFile;
   }
-  TextReader file(*source);
-  const std::optional<std::uint64_t> total = source->Size();
+  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, errorNumber);
+}
+
+DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
+                              std::uint8_t memoryIndex, const ProgressCallback& progress, int* errorNumber) {
+  TextReader file(source);
+  const std::optional<std::uint64_t> total = source.Size();
   Report(progress, DownloadStage::kSending, 0, total);
   if (progress) {
     file.SetProgressObserver(
@@ -84,7 +154,7 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 
   DownloadResult result = DownloadResult::kUnexpectedFormat;
-  switch (FormatOf(fileName)) {
+  switch (format) {
     case DataFormat::kMcs: result = McsTransfer(link, port, memoryIndex, file, onChecking); break;
     case DataFormat::kRbt: result = RbtTransfer(link, port, memoryIndex, file, onChecking); break;
     case DataFormat::kUnknown: break;
@@ -93,35 +163,51 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
   return result;
 }
 
-DownloadOutcome CheckBeforePort(const Settings& settings) {
-  if (!IsDataFileName(settings.dataFileName)) {
+DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat) {
+  if (givenFormat == DataFormat::kUnknown && !IsDataFileName(settings.dataFileName)) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
   }
   if (!CheckPortAddress(settings.portAddress)) return {kStatusPortAddress, std::string(kPortAddressMessage)};
   return {};
 }
 
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress) {
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
+  const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
-  if (DownloadOutcome checked = CheckBeforePort(settings); !checked.Succeeded()) return checked;
+  const bool fromSource = options.dataSource != nullptr;
+  if (fromSource && options.dataFormat == DataFormat::kUnknown) {
+    return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
+  }
+  if (DownloadOutcome checked = CheckBeforePort(settings, fromSource ? options.dataFormat : DataFormat::kUnknown);
+      !checked.Succeeded()) {
+    return checked;
+  }
   const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress);
 
   const PortOpening opening = ports.Open(*port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
 
-  SimulatorLink link(*opening.port);
+  SimulatorLink link(*opening.port, options.cancel);
   Report(progress, DownloadStage::kStartingBoard);
-  link.LinkStartBoard(*port);
+  if (link.LinkStartBoard(*port) != DownloadResult::kSuccess) return CancelledOutcome();
   Report(progress, DownloadStage::kConfiguring);
   // A board that does not echo its configuration gets no data.
   if (const DownloadResult configured = link.LinkConfigure(*port, memoryIndex, resetIndex);
       configured != DownloadResult::kSuccess) {
+    if (link.Cancelled()) return CancelledOutcome();
     return {CodeOf(configured), DownloadMessage(configured)};
   }
+  if (link.Cancelled()) return CancelledOutcome();
   int errorNumber = 0;
-  const DownloadResult result = SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &errorNumber);
+  const DownloadResult result =
+      fromSource
+          ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &errorNumber)
+          : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &errorNumber);
   if (result == DownloadResult::kSuccess) return {};
+  // Whatever stopped a cancelled run (an interrupted read too), no code 2
+  // was sent: the cancel is what the user asked and sees.
+  if (link.Cancelled()) return CancelledOutcome();
   return {CodeOf(result), DownloadMessage(result, settings.dataFileName, errorNumber)};
 }
 

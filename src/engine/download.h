@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_source.h"
+#include "common/cancel_token.h"
 #include "common/settings.h"
 #include "link/download_result.h"
 #include "link/port_provider.h"
@@ -15,6 +17,19 @@ namespace tavrenk {
 enum class DownloadStage { kStartingBoard, kConfiguring, kSending, kChecking };
 
 std::string_view StageName(DownloadStage stage);
+// One word per stage, for progress lines that programs read.
+std::string_view StageKeyword(DownloadStage stage);
+std::optional<DownloadStage> StageOfKeyword(std::string_view keyword);
+
+enum class DataFormat { kMcs, kRbt, kUnknown };
+
+// The format the name's last three characters give, in any case.
+DataFormat FormatOf(std::string_view fileName);
+// "mcs", "rbt": the names --format takes.
+std::optional<DataFormat> FormatNamed(std::string_view name);
+std::string_view FormatName(DataFormat format);
+// "mcs|rbt", for usage texts.
+std::string FormatNameList();
 
 struct DownloadProgress {
   DownloadStage stage = DownloadStage::kStartingBoard;
@@ -52,12 +67,30 @@ std::string_view PortAddressHint(std::string_view addressText);
 bool IsDataFileName(std::string_view name);
 
 // The checks made before the port is touched (extension, then address):
-// success when the download would go on to the port.
-DownloadOutcome CheckBeforePort(const Settings& settings);
+// success when the download would go on to the port. A given format (data
+// without a name) needs no extension.
+DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat = DataFormat::kUnknown);
+
+// What a caller may add to a download besides the settings.
+struct DownloadOptions {
+  ProgressCallback progress;
+  const CancelToken* cancel = nullptr;  // a cancel ends the run with kCancelled, before control code 2
+  // Data from an open source (standard input) instead of the named file;
+  // the format is given, as there is no name to take it from. The data
+  // file name of the settings then only names it in messages.
+  ByteSource* dataSource = nullptr;
+  DataFormat dataFormat = DataFormat::kUnknown;
+};
 
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {});
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options);
+inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {}) {
+  return Download(settings, ports, DownloadOptions{progress});
+}
+
+// The outcome of a run that was cancelled.
+DownloadOutcome CancelledOutcome();
 
 // The line that follows a download's message, or empty.
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
@@ -66,5 +99,10 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress = {},
                             int* errorNumber = nullptr);
+
+// Hands an open source to the loader of the format.
+DownloadResult SendFromSource(class SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
+                              std::uint8_t memoryIndex, const ProgressCallback& progress = {},
+                              int* errorNumber = nullptr);
 
 }  // namespace tavrenk

@@ -48,17 +48,25 @@ void SimulatorLink::LinkShiftOutLsbFirst(std::uint16_t port, std::uint8_t value,
   }
 }
 
-void SimulatorLink::LinkResetPulse(std::uint16_t port, std::uint8_t base) {
+DownloadResult SimulatorLink::LinkResetPulse(std::uint16_t port, std::uint8_t base) {
   const auto released = static_cast<std::uint8_t>(base | lines::kReset);
   io_.Out(port, released);
   // The pulse length is a count of writes, far beyond 16 bits.
-  for (std::uint32_t i = 0; i < kResetPulseWrites; ++i) io_.Out(port, base);
+  for (std::uint32_t i = 0; i < kResetPulseWrites; ++i) {
+    if (Cancelled()) return DownloadResult::kCancelled;
+    io_.Out(port, base);
+  }
   for (std::uint32_t i = 0; i < kResetSettleWrites; ++i) io_.Out(port, released);
+  return DownloadResult::kSuccess;
 }
 
-void SimulatorLink::LinkStartBoard(std::uint16_t port) {
-  LinkResetPulse(port, 0);
-  for (std::uint8_t byte : kBoardFpgaImage) LinkShiftOutLsbFirst(port, byte, 0x00);
+DownloadResult SimulatorLink::LinkStartBoard(std::uint16_t port) {
+  if (const DownloadResult pulse = LinkResetPulse(port, 0); pulse != DownloadResult::kSuccess) return pulse;
+  for (std::uint8_t byte : kBoardFpgaImage) {
+    if (Cancelled()) return DownloadResult::kCancelled;
+    LinkShiftOutLsbFirst(port, byte, 0x00);
+  }
+  return DownloadResult::kSuccess;
 }
 
 void SimulatorLink::SendCommandFrame(std::uint16_t port, std::uint16_t nineBits) {
@@ -101,7 +109,9 @@ SimulatorStatus SimulatorLink::DecodeStatus(std::uint32_t bits) {
 SimulatorStatus SimulatorLink::LinkReadStatus(std::uint16_t port) { return DecodeStatus(LinkReadStatusBits(port)); }
 
 DownloadResult SimulatorLink::LinkConfigure(std::uint16_t port, std::uint8_t memoryIndex, std::uint8_t resetIndex) {
+  if (Cancelled()) return DownloadResult::kCancelled;
   LinkSendConfiguration(port, memoryIndex, resetIndex);
+  if (Cancelled()) return DownloadResult::kCancelled;
   const SimulatorStatus status = LinkReadStatus(port);
   const bool echoed = status.memoryTypeEcho == memoryIndex && status.resetEcho == resetIndex;
   return echoed ? DownloadResult::kSuccess : DownloadResult::kCommunication;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/cancel_token.h"
 #include "link/download_result.h"
 #include "link/port_io.h"
 
@@ -35,12 +36,17 @@ inline constexpr std::uint32_t kResetSettleWrites = 1002;
 inline constexpr int kStatusBits = 24;
 
 // The bit-serial protocol to the simulator board. It holds no protocol
-// state: every operation takes the port's base address.
+// state: every operation takes the port's base address. A cancel asked on
+// the token stops the start-up and the configuration between two writes;
+// the loaders look at it before each byte.
 class SimulatorLink {
  public:
-  explicit SimulatorLink(PortIo& io) : io_(io) {}
+  explicit SimulatorLink(PortIo& io, const CancelToken* cancel = nullptr) : io_(io), cancel_(cancel) {}
 
-  void LinkStartBoard(std::uint16_t port);
+  bool Cancelled() const { return CancelAsked(cancel_); }
+
+  // 0, or kCancelled with the board left in reset or unconfigured.
+  DownloadResult LinkStartBoard(std::uint16_t port);
   DownloadResult LinkConfigure(std::uint16_t port, std::uint8_t memoryIndex, std::uint8_t resetIndex);
   void LinkSendControl(std::uint16_t port, std::uint8_t code);
   void LinkWriteByte(std::uint16_t port, std::uint8_t value);
@@ -51,7 +57,7 @@ class SimulatorLink {
   std::uint8_t LinkReadBit(std::uint16_t port, std::uint8_t lineSet);
   void LinkShiftOutMsbFirst(std::uint16_t port, std::uint8_t value, std::uint8_t lineSet);
   void LinkShiftOutLsbFirst(std::uint16_t port, std::uint8_t value, std::uint8_t lineSet);
-  void LinkResetPulse(std::uint16_t port, std::uint8_t base);
+  DownloadResult LinkResetPulse(std::uint16_t port, std::uint8_t base);
   void LinkSendConfiguration(std::uint16_t port, std::uint8_t memoryIndex, std::uint8_t resetIndex);
   std::uint32_t LinkReadStatusBits(std::uint16_t port);  // bit i = i-th bit received
 
@@ -62,6 +68,7 @@ class SimulatorLink {
   void SendCommandFrame(std::uint16_t port, std::uint16_t nineBits);
 
   PortIo& io_;
+  const CancelToken* cancel_;
 };
 
 }  // namespace tavrenk

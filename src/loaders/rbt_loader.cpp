@@ -36,6 +36,7 @@ DownloadResult RbtLoader::RbtReadBitLine() {
 }
 
 DownloadResult RbtLoader::SendByte(std::uint8_t value) {
+  if (target_.link.Cancelled()) return DownloadResult::kCancelled;
   target_.link.LinkWriteByte(target_.port, value);
   return ++bytesSent_ >= target_.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
 }
@@ -84,7 +85,9 @@ DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
     if (bitLine >= 3 && lineLength_ != frameLength) break;
   }
 
-  if (SendByte(kRbtClosingByte) != DownloadResult::kSuccess) return DownloadResult::kRbtMemoryTooSmall;
+  if (const auto result = SendByte(kRbtClosingByte); result != DownloadResult::kSuccess) {
+    return result == DownloadResult::kCancelled ? result : DownloadResult::kRbtMemoryTooSmall;
+  }
   return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
                         onChecking);
 }

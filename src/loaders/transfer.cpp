@@ -18,9 +18,12 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
   // complete load.
   if (file.Failed()) return DownloadResult::kReadError;
   if (onChecking) onChecking();
+  if (target.link.Cancelled()) return DownloadResult::kCancelled;
   const SimulatorStatus status = target.link.LinkReadStatus(target.port);
   if (static_cast<std::uint32_t>(status.byteCount) != bytesSent) return miscount;
   if (status.Is256kBoard() && bytesSent > k256kBoardCapacity) return only256k;
+  // The last point of no return: after code 2 the target runs.
+  if (target.link.Cancelled()) return DownloadResult::kCancelled;
   target.link.LinkSendControl(target.port, kControlLoadComplete);
   return DownloadResult::kSuccess;
 }

@@ -102,7 +102,7 @@ const OutputCase kOutputCases[] = {
      0, "t.trace", Left::kWholeTrace},
     {"standard error closed", Write({"v.mcs", "--trace", "t.trace"}, {"--board", "emulator:miscount", "--port", "378"}),
      kNoPreparation, Launch::kStreamsClosed, 110, "t.trace", Left::kWholeTrace},
-    {"SIGTERM mid-run", Write({"big.rbt", "--trace", "keep.txt", "--dump", "keep.bin"}), kNoPreparation,
+    {"SIGKILL mid-run", Write({"big.rbt", "--trace", "keep.txt", "--dump", "keep.bin"}), kNoPreparation,
      Launch::kTerminatedMidRun, -1, "keep.txt", Left::kWholeTrace},
 };
 
@@ -167,8 +167,8 @@ TEST_P(OutputFileTest, InputsStayWholeAndEveryTraceIsOneRun) {
       dir_.Write("big.rbt", RbtFile(PatternBytes(131000)));
       const CliProcess process = StartCli(c.args, dir);
       ASSERT_TRUE(TraceUnderway(dir));
-      kill(process.pid, SIGTERM);
-      ASSERT_EQ(WaitCli(process).signal, SIGTERM);
+      kill(process.pid, SIGKILL);
+      ASSERT_EQ(WaitCli(process).signal, SIGKILL);
       // The killed run left its files under their temporary names only.
       EXPECT_EQ(ReadWholeFile(dir / c.output), old);
       EXPECT_EQ(ReadWholeFile(dir / "keep.bin"), "keep me too");
