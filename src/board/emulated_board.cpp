@@ -232,10 +232,13 @@ void EmulatedBoard::TakeFrameBit(bool bit, bool frameLine) {
 void EmulatedBoard::CloseFrame() {
   if (frameBits_ != kFrameLength) {
     ++protocolErrors_;
+    Report(BoardFrame::Kind::kRejected, frameBits_);
   } else if ((frame_ & kDataFlag) == 0) {
     // The received bits are the complement of the data line; the line shows
     // the byte itself.
-    TakeDataByte(static_cast<std::uint8_t>(~frame_));
+    const auto byte = static_cast<std::uint8_t>(~frame_);
+    TakeDataByte(byte);
+    Report(BoardFrame::Kind::kData, byte);
   } else {
     DecodeCommand(frame_);
   }
@@ -244,18 +247,28 @@ void EmulatedBoard::CloseFrame() {
 void EmulatedBoard::DecodeCommand(std::uint16_t frame) {
   const auto operand = static_cast<std::uint8_t>(frame & kOperandMask);
   switch (frame & kCommandMask) {
-    case kControlFrame: TakeControl(operand); return;
+    case kControlFrame:
+      TakeControl(operand);
+      Report(BoardFrame::Kind::kControl, operand);
+      return;
     case kConfigurationFrame:
       memoryType_ = static_cast<std::uint8_t>(operand >> 1);
       resetPolarity_ = static_cast<std::uint8_t>(operand & 1);
+      Report(BoardFrame::Kind::kConfiguration, operand);
       return;
     default:
       if (frame == kStatusReadFrame) {
         LatchStatus();
+        Report(BoardFrame::Kind::kStatusRead, statusWord_);
       } else {
         ++protocolErrors_;
+        Report(BoardFrame::Kind::kRejected, frameBits_);
       }
   }
+}
+
+void EmulatedBoard::Report(BoardFrame::Kind kind, std::uint32_t value) {
+  if (frameListener_) frameListener_(BoardFrame{kind, value});
 }
 
 void EmulatedBoard::TakeDataByte(std::uint8_t byte) {
@@ -314,5 +327,8 @@ std::uint8_t EmulatedBoard::ResetPolarity() const { return resetPolarity_; }
 std::uint32_t EmulatedBoard::ProtocolErrors() const { return protocolErrors_; }
 std::uint32_t EmulatedBoard::ResetsSeen() const { return resetsSeen_; }
 const BoardOptions& EmulatedBoard::Options() const { return options_; }
+void EmulatedBoard::SetFrameListener(std::function<void(const BoardFrame&)> listener) {
+  frameListener_ = std::move(listener);
+}
 
 }  // namespace tavrenk

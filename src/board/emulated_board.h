@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,18 @@ struct BoardOptions {
 // "256k,absent,..." (possibly empty). On an unknown option returns nullopt
 // and sets error.
 std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error);
+
+// A frame the board closed, as it decoded it.
+struct BoardFrame {
+  enum class Kind : std::uint8_t { kData, kControl, kConfiguration, kStatusRead, kRejected };
+  Kind kind = Kind::kRejected;
+  // The byte stored; the control code; the configuration operand (memory
+  // type << 1 | polarity); the status word latched (bit 0 sent first); the
+  // bits a rejected frame had (counted up to 10).
+  std::uint32_t value = 0;
+
+  bool operator==(const BoardFrame&) const = default;
+};
 
 // A model of the simulator board on the parallel port at baseAddress. It
 // sees every write to the data register and answers reads of the status
@@ -48,6 +61,8 @@ class EmulatedBoard final : public PortIo {
   std::uint32_t ProtocolErrors() const;
   std::uint32_t ResetsSeen() const;
   const BoardOptions& Options() const;
+  // Told of every frame the board closes, to show what it made of a run.
+  void SetFrameListener(std::function<void(const BoardFrame&)> listener);
 
  private:
   enum class Phase : std::uint8_t {
@@ -66,6 +81,7 @@ class EmulatedBoard final : public PortIo {
   void TakeControl(std::uint8_t code);
   void LatchStatus();
   void ShiftStatus();
+  void Report(BoardFrame::Kind kind, std::uint32_t value);
 
   std::uint16_t dataAddress_;
   std::uint16_t statusAddress_;
@@ -92,6 +108,7 @@ class EmulatedBoard final : public PortIo {
 
   std::uint32_t protocolErrors_ = 0;
   std::uint32_t resetsSeen_ = 0;
+  std::function<void(const BoardFrame&)> frameListener_;
 };
 
 }  // namespace tavrenk

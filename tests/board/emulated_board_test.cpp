@@ -356,6 +356,34 @@ TEST(EmulatedBoard, MalformedFramesAreCountedAndOtherwiseIgnored) {
   }
 }
 
+TEST(EmulatedBoard, TellsItsListenerEachFrameAsDecoded) {
+  Rig rig({.badEcho = true});
+  std::vector<BoardFrame> frames;
+  rig.board.SetFrameListener([&frames](const BoardFrame& frame) { frames.push_back(frame); });
+  rig.Start();
+  rig.link.LinkConfigure(kPort, 5, 1);
+  rig.BeginLoad();
+  rig.Write({0xA5});
+  rig.SendFrame({0, 1, 0, 1});
+  rig.SendFrame({1, 1, 0, 0, 1, 0, 0, 0, 1});
+  rig.link.LinkSendControl(kPort, 2);
+  // Memory type 4 (5 echoed with its lowest bit inverted), polarity High:
+  // bits 1 0 0 1, then the count of one byte in bit 20.
+  const std::uint32_t status = 0b1001 | 1u << 20;
+  using Kind = BoardFrame::Kind;
+  EXPECT_EQ(frames, (std::vector<BoardFrame>{{Kind::kConfiguration, 5 << 1 | 1},
+                                             {Kind::kStatusRead, 0b1001},
+                                             {Kind::kControl, 1},
+                                             {Kind::kControl, 1},
+                                             {Kind::kData, 0xA5},
+                                             {Kind::kRejected, 4},
+                                             {Kind::kRejected, 9},
+                                             {Kind::kControl, 2}}));
+  frames.clear();
+  rig.link.LinkReadStatus(kPort);
+  EXPECT_EQ(frames, (std::vector<BoardFrame>{{Kind::kStatusRead, status}}));
+}
+
 TEST(EmulatedBoard, HeldResetClearsItsRegisters) {
   Rig rig;
   rig.StartAndConfigure(4, 1);
