@@ -14,6 +14,7 @@
 #include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
 #include "cli/progress_display.h"
+#include "cli/watch_loop.h"
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "link/tracing_port.h"
@@ -199,6 +200,13 @@ int RunWrite(CliOptions& options) {
       !checked.Succeeded()) {
     ReportOutcome(settings, checked);
     return checked.status;
+  }
+  if (options.watch) {
+    const int status = WatchAndLoad(settings.dataFileName, options.settle, cancel, WakeDescriptor(), [&] {
+      const RunResult run = RunOnce(options, settings, cancel);
+      return WatchedRun{run.status, run.bytesRead};
+    });
+    return cancel.Cancelled() ? CancelExitStatus() : status;
   }
   return RunOnce(options, settings, cancel).status;
 }

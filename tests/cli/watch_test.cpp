@@ -1,0 +1,141 @@
+// tavrenk-cli write --watch as a rebuild loop sees it: one load per
+// finished change of the data file, never one of a half-written file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/data_files.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+constexpr auto kSettle = 300ms;
+
+struct Version {
+  std::vector<std::uint8_t> data;
+  std::string text;
+};
+
+Version MakeVersion(std::uint32_t seed) {
+  Version v{PatternBytes(6000 + seed * 16, seed), {}};
+  v.text = McsFile(v.data);
+  return v;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text, std::ios::openmode mode = {}) {
+  std::ofstream out(path, std::ios::binary | mode);
+  out << text;
+}
+
+class WatchRun {
+ public:
+  explicit WatchRun(const ScratchDir& dir)
+      : dir_(dir),
+        child_({TAVRENK_CLI_PATH, "write", "d.mcs", "--watch", "--settle", "300", "--board", "emulator", "--port",
+                "378", "--no-config", "--dump", "out.bin"},
+               dir.Path()) {}
+
+  // Waits for the next load's line and checks it and what the board stored.
+  void ExpectLoadOf(const Version& version) {
+    const std::optional<std::string> line = child_.OutLine(10s);
+    ASSERT_TRUE(line) << "no load seen";
+    const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d d\.mcs ok (\d+) bytes \d+\.\d\d s)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*line, match, shape)) << *line;
+    EXPECT_EQ(std::stoul(match[1]), version.text.size());
+    const std::string stored = ReadWholeFile(dir_.Path() / "out.bin");
+    EXPECT_TRUE(stored == std::string(version.data.begin(), version.data.end())) << "stored " << stored.size();
+  }
+  void ExpectNoMoreLoads() { EXPECT_FALSE(child_.OutLine(3 * kSettle)) << "a load too many"; }
+  ChildProcess& Child() { return child_; }
+
+ private:
+  const ScratchDir& dir_;
+  ChildProcess child_;
+};
+
+TEST(CliWatch, OneLoadPerFinishedChangeAndNeverAHalfWrittenFile) {
+  ScratchDir dir;
+  const auto file = dir.Path() / "d.mcs";
+  std::vector<Version> v;
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) v.push_back(MakeVersion(seed));
+  WriteFile(file, v[0].text);
+  WatchRun run(dir);
+  run.ExpectLoadOf(v[0]);
+
+  // A new file renamed over the old one, as compilers and editors write.
+  WriteFile(dir.Path() / "d.mcs.new", v[1].text);
+  std::filesystem::rename(dir.Path() / "d.mcs.new", file);
+  run.ExpectLoadOf(v[1]);
+  run.ExpectNoMoreLoads();
+
+  // Rewritten in place in two steps, a pause shorter than the settle time
+  // between them.
+  const std::size_t half = v[2].text.size() / 2;
+  WriteFile(file, v[2].text.substr(0, half));
+  std::this_thread::sleep_for(kSettle / 3);
+  WriteFile(file, v[2].text.substr(half), std::ios::app);
+  run.ExpectLoadOf(v[2]);
+  run.ExpectNoMoreLoads();
+
+  // Two steps with a longer pause: the first half is quiet long enough but
+  // not complete, so only the whole file is loaded.
+  WriteFile(file, v[3].text.substr(0, half));
+  std::this_thread::sleep_for(3 * kSettle);
+  WriteFile(file, v[3].text.substr(half), std::ios::app);
+  run.ExpectLoadOf(v[3]);
+  run.ExpectNoMoreLoads();
+
+  // Deleted, then made again: the watch waits for it.
+  std::filesystem::remove(file);
+  std::this_thread::sleep_for(2 * kSettle);
+  WriteFile(file, v[4].text);
+  run.ExpectLoadOf(v[4]);
+  run.ExpectNoMoreLoads();
+
+  run.Child().Signal(SIGINT);
+  EXPECT_EQ(run.Child().Wait(), 130);
+  EXPECT_EQ(run.Child().RestOfOut(), "");
+  // The long pause was seen; a busy machine may stretch the short one too.
+  const std::string err = run.Child().RestOfErr();
+  const std::string note = "d.mcs is not complete yet; waiting for it to change\n";
+  ASSERT_FALSE(err.empty());
+  for (std::size_t at = 0; at < err.size(); at += note.size()) EXPECT_EQ(err.substr(at, note.size()), note);
+}
+
+TEST(CliWatch, AFailedLoadIsReportedAndTheWatchGoesOn) {
+  ScratchDir dir;
+  WriteFile(dir.Path() / "d.mcs", ":02000002000X\n:00000001FF\n");
+  ChildProcess child(
+      {TAVRENK_CLI_PATH, "write", "d.mcs", "--watch", "--board", "emulator", "--port", "378", "--no-config"},
+      dir.Path());
+  const std::optional<std::string> line = child.OutLine(10s);
+  ASSERT_TRUE(line);
+  EXPECT_NE(line->find(" d.mcs failed(101) "), std::string::npos) << *line;
+  EXPECT_EQ(child.ErrLine(), "Error in file: Illegal character");
+  const Version good = MakeVersion(9);
+  WriteFile(dir.Path() / "d.mcs", good.text);
+  const std::optional<std::string> next = child.OutLine(10s);
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->find(" d.mcs ok "), std::string::npos) << *next;
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(), 143);
+}
+
+TEST(CliWatch, AFolderThatCannotBeWatchedIsTold) {
+  ScratchDir dir;
+  ChildProcess child(
+      {TAVRENK_CLI_PATH, "write", "missing/d.mcs", "--watch", "--board", "emulator", "--port", "378", "--no-config"},
+      dir.Path());
+  EXPECT_EQ(child.Wait(), 66);
+  EXPECT_EQ(child.RestOfErr(), "Can't watch missing/d.mcs: missing: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tavrenk
