@@ -10,27 +10,66 @@
 
 namespace tavrenk {
 
-std::unique_ptr<FileSource> FileSource::Open(const std::string& path, int& errorNumber) {
+namespace {
+
+std::string_view KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// Tells what the path is when it is there but no regular file.
+bool RefuseNotRegular(const struct stat& info, FileOpenError& error) {
+  if (S_ISREG(info.st_mode)) return false;
+  error = FileOpenError{0, KindOf(info.st_mode)};
+  return true;
+}
+
+}  // namespace
+
+bool FileOpenError::Missing() const { return errorNumber == ENOENT && notRegular.empty(); }
+
+std::string FileOpenError::Reason() const {
+  if (!notRegular.empty()) return std::string(notRegular) + " is not a regular file";
+  return std::strerror(errorNumber);
+}
+
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path, FileOpenError& error) {
+  error = {};
   // A name with a NUL in it would open a shorter name than the one shown.
   if (path.find('\0') != std::string::npos) {
-    errorNumber = EINVAL;
+    error.errorNumber = EINVAL;
     return nullptr;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    errorNumber = errno;
-    return nullptr;
-  }
+  // Looked at before opening, so that no device is opened at all; and again
+  // on the open file, which is what is read.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errorNumber = EISDIR;
+  if (::stat(path.c_str(), &info) == 0 && RefuseNotRegular(info, error)) return nullptr;
+  // Without O_NONBLOCK a FIFO put there meanwhile would block the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error.errorNumber = errno;
     return nullptr;
   }
-  std::optional<std::uint64_t> size;
-  if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(info.st_size);
-  errorNumber = 0;
-  return std::unique_ptr<FileSource>(new FileSource(fd, size, true));
+  if (::fstat(fd, &info) != 0 || RefuseNotRegular(info, error)) {
+    if (error.notRegular.empty()) error.errorNumber = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::unique_ptr<FileSource>(
+      new FileSource(fd, static_cast<std::uint64_t>(info.st_size), true, nullptr, info.st_mtim));
+}
+
+bool FileSource::ChangedSinceOpen() const {
+  if (!modified_) return false;
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) return true;
+  return static_cast<std::uint64_t>(now.st_size) != size_ || now.st_mtim.tv_sec != modified_->tv_sec ||
+         now.st_mtim.tv_nsec != modified_->tv_nsec;
 }
 
 std::unique_ptr<FileSource> FileSource::Borrow(int fd, const CancelToken* cancel) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,13 +25,28 @@ class ByteSource {
   virtual ReadChunk Read(std::span<char> buffer) = 0;
   // Total size when known (for progress), else nullopt.
   virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+  // Whether what is read may no longer be one version of the data: the
+  // file's size or modification time differs from when it was opened.
+  virtual bool ChangedSinceOpen() const { return false; }
 };
 
-// A file opened read-only by name, exactly as given.
+// Why a file could not be opened for reading.
+struct FileOpenError {
+  int errorNumber = 0;          // the system's errno, when it refused
+  std::string_view notRegular;  // what the file is instead, when it is no regular file
+  bool Missing() const;
+  // "Permission denied", "a named pipe (FIFO) is not a regular file", ...
+  std::string Reason() const;
+};
+
+// A regular file opened read-only by name, exactly as given. Anything else
+// (a pipe, a device, a directory, a socket) is refused without blocking and
+// without being read. Standard input, where a command reads it, comes
+// through a source of its own and not through this check.
 class FileSource final : public ByteSource {
  public:
-  // Returns nullptr and sets errorNumber when the file cannot be opened.
-  static std::unique_ptr<FileSource> Open(const std::string& path, int& errorNumber);
+  // Returns nullptr and sets error when the file cannot be opened.
+  static std::unique_ptr<FileSource> Open(const std::string& path, FileOpenError& error);
   // Reads a descriptor the caller keeps open (standard input). A read that
   // a signal interrupts ends the data with ECANCELED once a cancel is asked.
   static std::unique_ptr<FileSource> Borrow(int fd, const CancelToken* cancel);
@@ -40,14 +56,17 @@ class FileSource final : public ByteSource {
 
   ReadChunk Read(std::span<char> buffer) override;
   std::optional<std::uint64_t> Size() const override { return size_; }
+  bool ChangedSinceOpen() const override;
 
  private:
-  FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel = nullptr)
-      : fd_(fd), size_(size), owned_(owned), cancel_(cancel) {}
+  FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel = nullptr,
+             std::optional<timespec> modified = std::nullopt)
+      : fd_(fd), size_(size), owned_(owned), cancel_(cancel), modified_(modified) {}
   int fd_;
   std::optional<std::uint64_t> size_;
   bool owned_;
   const CancelToken* cancel_;
+  std::optional<timespec> modified_;  // of a file opened by name, to tell a change
 };
 
 // Bytes held by the caller; the view must outlive the source.

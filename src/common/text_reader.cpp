@@ -57,9 +57,14 @@ void TextReader::SkipLine() {
   SkipLineEnd();
 }
 
-bool TextReader::SkipWhiteThenAtEnd() {
+bool TextReader::SkipWhiteThenAtEnd(std::uint64_t* lineEnds) {
   for (int c = Peek(); c != kEnd; c = Peek()) {
     if (c > ' ') return false;
+    if (IsLineEndByte(c)) {
+      SkipLineEnd();
+      if (lineEnds) ++*lineEnds;
+      continue;
+    }
     Advance();
   }
   return true;

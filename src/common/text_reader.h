@@ -67,12 +67,13 @@ class TextReader {
   // Passes over one line, its line end included.
   void SkipLine();
   // Skips every byte from 0 to 32 other than Ctrl-Z, then tells whether
-  // the content has ended.
-  bool SkipWhiteThenAtEnd();
+  // the content has ended. lineEnds, if given, grows by the line ends passed.
+  bool SkipWhiteThenAtEnd(std::uint64_t* lineEnds = nullptr);
 
   bool Failed() const { return errorNumber_ != 0; }
   int ErrorNumber() const { return errorNumber_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
+  bool SourceChanged() const { return source_.ChangedSinceOpen(); }
 
  private:
   bool Refill();

@@ -1,6 +1,7 @@
 #include "engine/download.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "common/byte_source.h"
@@ -132,18 +133,18 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,
-                            std::uint8_t memoryIndex, const ProgressCallback& progress, int* errorNumber) {
-  int openError = 0;
+                            std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
+  FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(fileName, openError);
   if (!source) {
-    if (errorNumber) *errorNumber = openError;
+    if (reason) *reason = openError.Reason();
     return DownloadResult::kCannotOpenFile;
   }
-  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, errorNumber);
+  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, reason);
 }
 
 DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
-                              std::uint8_t memoryIndex, const ProgressCallback& progress, int* errorNumber) {
+                              std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
   TextReader file(source);
   const std::optional<std::uint64_t> total = source.Size();
   Report(progress, DownloadStage::kSending, 0, total);
@@ -159,7 +160,12 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
     case DataFormat::kRbt: result = RbtTransfer(link, port, memoryIndex, file, onChecking); break;
     case DataFormat::kUnknown: break;
   }
-  if (result == DownloadResult::kReadError && errorNumber) *errorNumber = file.ErrorNumber();
+  if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());
+  // Whatever a loader made of a file that changed under it, the change is
+  // the cause; a read error is told as such.
+  if (result != DownloadResult::kSuccess && result != DownloadResult::kReadError && source.ChangedSinceOpen()) {
+    return DownloadResult::kDataFileChanged;
+  }
   return result;
 }
 
@@ -199,16 +205,15 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
     return {CodeOf(configured), DownloadMessage(configured)};
   }
   if (link.Cancelled()) return CancelledOutcome();
-  int errorNumber = 0;
+  std::string reason;
   const DownloadResult result =
-      fromSource
-          ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &errorNumber)
-          : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &errorNumber);
+      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
+                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason);
   if (result == DownloadResult::kSuccess) return {};
   // Whatever stopped a cancelled run (an interrupted read too), no code 2
   // was sent: the cancel is what the user asked and sees.
   if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, errorNumber)};
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
 }
 
 }  // namespace tavrenk

@@ -95,14 +95,16 @@ DownloadOutcome CancelledOutcome();
 // The line that follows a download's message, or empty.
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
 
-// Opens the data file and hands it to the loader its extension names.
+// Opens the data file and hands it to the loader its extension names; for
+// codes about the file itself, reason receives the system's words.
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                            int* errorNumber = nullptr);
+                            std::string* reason = nullptr);
 
-// Hands an open source to the loader of the format.
+// Hands an open source to the loader of the format. A source that changed
+// while it was read gives 24, whatever the loader made of it.
 DownloadResult SendFromSource(class SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
                               std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                              int* errorNumber = nullptr);
+                              std::string* reason = nullptr);
 
 }  // namespace tavrenk

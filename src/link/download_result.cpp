@@ -22,6 +22,7 @@ constexpr std::array kResultTexts{
     ResultText{DownloadResult::kCannotOpenFile, "Can't open data file"},
     ResultText{DownloadResult::kUnexpectedFormat, kUnexpectedFormatMessage},
     ResultText{DownloadResult::kReadError, "Error reading data file"},
+    ResultText{DownloadResult::kDataFileChanged, "The data file changed while it was being read"},
     ResultText{DownloadResult::kCancelled, "Download cancelled: the target stays in reset"},
     ResultText{DownloadResult::kSshUnavailable, "Can't start ssh to reach the board's computer"},
     ResultText{DownloadResult::kRemoteLoginRefused,
@@ -47,6 +48,7 @@ constexpr std::array kResultTexts{
     ResultText{DownloadResult::kRbtCommunication, kCommunication},
     ResultText{DownloadResult::kRbtMemoryTooSmall, kTooSmall},
     ResultText{DownloadResult::kRbtOnly256k, kOnly256k},
+    ResultText{DownloadResult::kRbtBitCount, "Error in file: Number of bits differs from the Bits: line"},
 };
 
 bool NamesTheFile(DownloadResult result) {
@@ -56,15 +58,19 @@ bool NamesTheFile(DownloadResult result) {
 }  // namespace
 
 std::string DownloadMessage(DownloadResult result, std::string_view fileName, int errorNumber) {
+  return DownloadMessage(result, fileName, errorNumber != 0 ? std::string(std::strerror(errorNumber)) : "");
+}
+
+std::string DownloadMessage(DownloadResult result, std::string_view fileName, const std::string& reason) {
   for (const ResultText& entry : kResultTexts) {
     if (entry.result != result) continue;
     std::string text(entry.message);
     if (NamesTheFile(result)) {
       text += ' ';
       text += fileName;
-      if (errorNumber != 0) {
+      if (!reason.empty()) {
         text += ": ";
-        text += std::strerror(errorNumber);
+        text += reason;
       }
     }
     return text;

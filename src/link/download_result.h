@@ -12,6 +12,7 @@ enum class DownloadResult : std::uint16_t {
   kCannotOpenFile = 20,
   kUnexpectedFormat = 21,
   kReadError = 23,
+  kDataFileChanged = 24,
   kCancelled = 40,
   kSshUnavailable = 41,
   kRemoteLoginRefused = 42,
@@ -34,6 +35,7 @@ enum class DownloadResult : std::uint16_t {
   kRbtCommunication = 203,
   kRbtMemoryTooSmall = 204,
   kRbtOnly256k = 205,
+  kRbtBitCount = 206,
 };
 
 inline constexpr std::uint16_t CodeOf(DownloadResult result) { return static_cast<std::uint16_t>(result); }
@@ -48,5 +50,7 @@ inline constexpr std::string_view kNoPortAddressHint =
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).
 std::string DownloadMessage(DownloadResult result, std::string_view fileName = {}, int errorNumber = 0);
+// The same with the reason in words (empty: none).
+std::string DownloadMessage(DownloadResult result, std::string_view fileName, const std::string& reason);
 
 }  // namespace tavrenk

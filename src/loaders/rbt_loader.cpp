@@ -1,5 +1,7 @@
 #include "loaders/rbt_loader.h"
 
+#include <algorithm>
+
 namespace tavrenk {
 
 bool RbtPackBit(std::uint8_t bit, std::uint8_t& byteAccumulator, std::uint8_t& bitCount) {
@@ -60,10 +62,32 @@ DownloadResult RbtLoader::SendLineBits() {
   return DownloadResult::kSuccess;
 }
 
-DownloadResult RbtLoader::SkipHeader() {
+std::optional<std::uint64_t> RbtHeaderBitCount(std::string_view line) {
+  constexpr std::string_view kKey = "Bits:";
+  if (!line.starts_with(kKey)) return std::nullopt;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = kKey.size();
+  while (i < line.size() && blank(line[i])) ++i;
+  const std::size_t digits = i;
+  std::uint64_t count = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    // Past any PROM's size the exact value no longer matters.
+    count = std::min<std::uint64_t>(count * 10 + static_cast<std::uint64_t>(line[i] - '0'), kRbtBitCountLimit);
+  }
+  if (i == digits) return std::nullopt;
+  while (i < line.size() && blank(line[i])) ++i;
+  if (i != line.size()) return std::nullopt;
+  return count;
+}
+
+DownloadResult RbtLoader::ReadHeader() {
+  std::string line;
   for (int i = 0; i < kRbtHeaderLines; ++i) {
     if (file_.AtEnd()) return DownloadResult::kRbtLastLine;
-    file_.SkipLine();
+    // One character more than a Bits: line can hold tells a longer line.
+    file_.ReadLine(line, kRbtHeaderKeep + 1);
+    if (line.size() > kRbtHeaderKeep) continue;
+    if (const auto bits = RbtHeaderBitCount(line)) headerBits_ = bits;
   }
   return DownloadResult::kSuccess;
 }
@@ -72,19 +96,25 @@ DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
   BeginTransfer(target_);
   bitCount_ = 0;
   bytesSent_ = 0;
-  if (const auto result = SkipHeader(); result != DownloadResult::kSuccess) return result;
+  headerBits_.reset();
+  if (const auto result = ReadHeader(); result != DownloadResult::kSuccess) return result;
 
   std::uint64_t frameLength = 0;
+  std::uint64_t bitsRead = 0;
   for (int bitLine = 1;; ++bitLine) {
     // With frames of length 0 the end of the file would read as one more
     // empty frame forever; it ends the bit lines instead.
     if (bitLine >= 3 && frameLength == 0 && file_.AtEnd()) break;
     if (const auto result = RbtReadBitLine(); result != DownloadResult::kSuccess) return result;
     if (const auto result = SendLineBits(); result != DownloadResult::kSuccess) return result;
+    bitsRead += lineLength_;
     if (bitLine == 2) frameLength = lineLength_;
     if (bitLine >= 3 && lineLength_ != frameLength) break;
   }
 
+  // The tools write the exact count; a file cut short (or still being
+  // written) ends its bit lines early and would otherwise pass.
+  if (headerBits_ && *headerBits_ != bitsRead) return DownloadResult::kRbtBitCount;
   if (const auto result = SendByte(kRbtClosingByte); result != DownloadResult::kSuccess) {
     return result == DownloadResult::kCancelled ? result : DownloadResult::kRbtMemoryTooSmall;
   }

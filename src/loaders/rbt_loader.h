@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "loaders/transfer.h"
 
@@ -9,6 +11,14 @@ namespace tavrenk {
 
 inline constexpr int kRbtHeaderLines = 7;
 inline constexpr std::uint8_t kRbtClosingByte = 0xFF;
+// A header line longer than this is no Bits: line.
+inline constexpr std::size_t kRbtHeaderKeep = 64;
+// Bit counts are compared up to this value; every larger one is as wrong.
+inline constexpr std::uint64_t kRbtBitCountLimit = std::uint64_t{1} << 40;
+
+// The count of a header line "Bits:" followed by a number (blanks or tabs
+// between and after it); nullopt for any other line.
+std::optional<std::uint64_t> RbtHeaderBitCount(std::string_view line);
 
 // Packs one bit into the byte under assembly, first bit least significant;
 // true when the bit completed the byte.
@@ -28,7 +38,8 @@ class RbtLoader {
   std::uint64_t LineLength() const { return lineLength_; }
 
  private:
-  DownloadResult SkipHeader();
+  // Passes over the header lines, keeping the count of a Bits: line.
+  DownloadResult ReadHeader();
   DownloadResult SendLineBits();
   DownloadResult SendByte(std::uint8_t value);
 
@@ -40,9 +51,10 @@ class RbtLoader {
   std::uint8_t byteAccumulator_ = 0;
   std::uint8_t bitCount_ = 0;
   std::uint32_t bytesSent_ = 0;
+  std::optional<std::uint64_t> headerBits_;
 };
 
-// Reads the open file at its start and returns 0 or one of 23, 111, 201-205.
+// Reads the open file at its start and returns 0 or one of 23, 24, 111, 201-206.
 DownloadResult RbtTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
                            const CheckingHook& onChecking = {});
 

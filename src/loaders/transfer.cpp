@@ -17,6 +17,8 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
   // A read error looks like the end of the file; it must never pass as a
   // complete load.
   if (file.Failed()) return DownloadResult::kReadError;
+  // Bytes from two versions of the file are no load of either.
+  if (file.SourceChanged()) return DownloadResult::kDataFileChanged;
   if (onChecking) onChecking();
   if (target.link.Cancelled()) return DownloadResult::kCancelled;
   const SimulatorStatus status = target.link.LinkReadStatus(target.port);

@@ -43,20 +43,25 @@ void ApplyFlags(std::span<std::uint16_t> flags, std::string_view value) {
   for (std::size_t j = 0; j < flags.size(); ++j) flags[j] = static_cast<std::int64_t>(j) == n ? 1 : 0;
 }
 
-void ApplyLine(Settings& settings, std::string_view line, const SettingsMessageSink& messages) {
+// What a line of the file was, for the reader's one message.
+enum class LineKind { kSetting, kNotASetting, kNameTooLong };
+
+// overlong: the line went on past what the reader keeps (and was cut there).
+LineKind ApplyLine(Settings& settings, std::string_view line, bool overlong) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) {
     const bool silent = line.empty() || line.front() == '[' || line.front() == ';';
-    if (!silent) Say(messages, kNoConfigurationFileMessage);
-    return;
+    return silent ? LineKind::kSetting : LineKind::kNotASetting;
   }
   const std::string key = UpperCased(line.substr(0, equals));
   const std::string_view rawValue = line.substr(equals + 1);
 
-  // The name keeps its case and length; "NO" in any case means none.
+  // The name keeps its case and length; "NO" in any case means none. A name
+  // longer than the file keeps is refused rather than cut.
   if (IsKey(key, kSimFileKey)) {
+    if (overlong) return LineKind::kNameTooLong;
     settings.dataFileName = UpperCased(rawValue) == kNoDataFileValue ? kNoDataFile : std::string(rawValue);
-    return;
+    return LineKind::kSetting;
   }
   const std::string value = UpperCased(rawValue.substr(0, kValueKeep));
   if (IsKey(key, kMemoryKey)) {
@@ -68,6 +73,41 @@ void ApplyLine(Settings& settings, std::string_view line, const SettingsMessageS
     // field's text ends at a NUL, as the writer takes it.
     if (value.size() <= kPortAddressLength) settings.portAddress = value.substr(0, value.find('\0'));
   }
+  return LineKind::kSetting;
+}
+
+// What one read found to tell: the lines that are no settings (the first
+// one's number and how many), a refused name.
+struct ReadFindings {
+  std::uint64_t firstNotASetting = 0;
+  std::uint64_t notASettingCount = 0;
+  std::uint64_t nameTooLongLine = 0;
+
+  void Note(LineKind kind, std::uint64_t lineNumber) {
+    if (kind == LineKind::kNotASetting && notASettingCount++ == 0) firstNotASetting = lineNumber;
+    if (kind == LineKind::kNameTooLong) nameTooLongLine = lineNumber;
+  }
+};
+
+void AddLine(std::string& text, const std::string& line) {
+  if (!text.empty()) text += '\n';
+  text += line;
+}
+
+std::string FindingsText(const ReadFindings& found, std::string_view sourceName) {
+  const std::string where = " of " + std::string(sourceName);
+  std::string text;
+  if (found.notASettingCount > 0) {
+    std::string line = std::string(kNoConfigurationFileMessage) + ": line " + std::to_string(found.firstNotASetting) +
+                       where + " is not a setting";
+    if (found.notASettingCount > 1) line += " (" + std::to_string(found.notASettingCount) + " such lines in all)";
+    AddLine(text, line);
+  }
+  if (found.nameTooLongLine > 0) {
+    AddLine(text, "SimFile= on line " + std::to_string(found.nameTooLongLine) + where + " is longer than " +
+                      std::to_string(kMaxDataFileNameLength) + " characters; the data file name is left as it was");
+  }
+  return text;
 }
 
 void AppendLine(std::string& text, std::string_view line) {
@@ -93,12 +133,12 @@ std::string_view AddressText(const Settings& settings) {
   return address.substr(0, address.find('\0'));
 }
 
-std::string ReadErrorMessage(std::string_view sourceName, int errorNumber) {
+std::string ReadErrorMessage(std::string_view sourceName, const std::string& reason) {
   std::string text(kSettingsReadErrorMessage);
   text += ' ';
   text += sourceName;
   text += ": ";
-  text += std::strerror(errorNumber);
+  text += reason;
   return text;
 }
 
@@ -139,24 +179,35 @@ bool ReadSettingsFrom(ByteSource& source, Settings& settings, const SettingsMess
   // changes nothing.
   Settings read = settings;
   TextReader reader(source);
+  ReadFindings found;
+  std::uint64_t lineEnds = 0;
   std::string line;
-  while (!reader.SkipWhiteThenAtEnd()) {
-    reader.ReadLine(line, kLineKeep);
+  while (!reader.SkipWhiteThenAtEnd(&lineEnds)) {
+    // One byte more than is kept tells a line that goes on past it.
+    reader.ReadLine(line, kLineKeep + 1);
     if (reader.Failed()) break;
-    ApplyLine(read, line, messages);
+    const bool overlong = line.size() > kLineKeep;
+    if (overlong) line.resize(kLineKeep);
+    found.Note(ApplyLine(read, line, overlong), ++lineEnds);
   }
-  if (reader.Failed()) {
-    Say(messages, ReadErrorMessage(sourceName, reader.ErrorNumber()));
-    return false;
-  }
+  // Everything one read found goes into one message.
+  std::string text = FindingsText(found, sourceName);
+  if (reader.Failed()) AddLine(text, ReadErrorMessage(sourceName, std::strerror(reader.ErrorNumber())));
+  if (!text.empty()) Say(messages, text);
+  if (reader.Failed()) return false;
   settings = std::move(read);
   return true;
 }
 
 bool ReadSettingsFile(Settings& settings, const SettingsMessageSink& messages, const std::string& path) {
-  int errorNumber = 0;
-  const std::unique_ptr<FileSource> source = FileSource::Open(path, errorNumber);
-  if (!source) return false;
+  FileOpenError error;
+  const std::unique_ptr<FileSource> source = FileSource::Open(path, error);
+  if (!source) {
+    // A missing file is the usual first start; one that is there but
+    // cannot be read is worth a word.
+    if (!error.Missing()) Say(messages, ReadErrorMessage(path, error.Reason()));
+    return false;
+  }
   ReadSettingsFrom(*source, settings, messages, path);
   return true;
 }
@@ -176,7 +227,9 @@ SettingCommandOutcome OpenSettingCommand(Settings& settings, const std::string& 
   SettingCommandOutcome outcome;
   const auto collect = [&outcome](std::string_view message) { outcome.messages.emplace_back(message); };
   if (!ReadSettingsFile(settings, collect, path)) {
-    outcome.messages.assign(1, std::string(kFileCantOpenMessage));
+    std::string text(kFileCantOpenMessage);
+    for (const std::string& reason : outcome.messages) text += "\n" + reason;
+    outcome.messages.assign(1, text);
     return outcome;
   }
   outcome.settingsChanged = true;

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 constexpr const char* kConfig = "[Setting]\r\nAddress=378\r\n";
 const std::vector<std::string> kEmulator{"--board", "emulator", "--port", "378"};
 
-enum class Launch { kAlone, kTwoAtOnce, kStreamsClosed, kTerminatedMidRun };
+enum class Launch { kAlone, kTwoAtOnce, kStreamsClosed, kTerminatedMidRun, kCancelledMidRun };
 // What the trace name holds afterwards.
-enum class Left { kNothing, kOldContent, kWholeTrace };
+enum class Left { kNothing, kOldContent, kWholeTrace, kTraceUpToTheCancel };
 
 struct OutputCase {
   const char* name;
@@ -104,6 +104,8 @@ const OutputCase kOutputCases[] = {
      kNoPreparation, Launch::kStreamsClosed, 110, "t.trace", Left::kWholeTrace},
     {"SIGKILL mid-run", Write({"big.rbt", "--trace", "keep.txt", "--dump", "keep.bin"}), kNoPreparation,
      Launch::kTerminatedMidRun, -1, "keep.txt", Left::kWholeTrace},
+    {"SIGTERM mid-run", Write({"big.rbt", "--trace", "keep.txt", "--dump", "keep.bin"}), kNoPreparation,
+     Launch::kCancelledMidRun, 143, "keep.txt", Left::kTraceUpToTheCancel},
 };
 
 class OutputFileTest : public ::testing::TestWithParam<OutputCase> {
@@ -179,6 +181,19 @@ TEST_P(OutputFileTest, InputsStayWholeAndEveryTraceIsOneRun) {
       EXPECT_EQ(RunCli(next, dir).status, 0);
       break;
     }
+    case Launch::kCancelledMidRun: {
+      const auto bytes = PatternBytes(131000);
+      dir_.Write("big.rbt", RbtFile(bytes));
+      const CliProcess process = StartCli(c.args, dir);
+      ASSERT_TRUE(TraceUnderway(dir));
+      kill(process.pid, SIGTERM);
+      EXPECT_EQ(WaitCli(process).status, c.status);
+      // The dump of this run replaces the old one: what the board got so far.
+      const std::string dump = ReadWholeFile(dir / "keep.bin");
+      EXPECT_LT(dump.size(), bytes.size());
+      EXPECT_EQ(dump, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(dump.size())));
+      break;
+    }
   }
 
   EXPECT_EQ(ReadWholeFile(dir / "v.mcs"), data);
@@ -187,6 +202,13 @@ TEST_P(OutputFileTest, InputsStayWholeAndEveryTraceIsOneRun) {
   switch (c.left) {
     case Left::kNothing: break;
     case Left::kOldContent: EXPECT_EQ(ReadWholeFile(dir / c.output), old); break;
+    case Left::kTraceUpToTheCancel: {
+      // Whole lines of one run from its start, not the old file.
+      const std::string trace = ReadWholeFile(dir / c.output);
+      EXPECT_EQ(trace.rfind("OUT 0378 01\nOUT 0378 00 *100002\n", 0), 0u);
+      EXPECT_EQ(trace.back(), '\n');
+      break;
+    }
     case Left::kWholeTrace: {
       const std::string trace = ReadWholeFile(dir / c.output);
       EXPECT_NE(std::find(expected.begin(), expected.end(), trace), expected.end())

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "support/board_run.h"
 #include "support/data_files.h"
@@ -15,7 +17,8 @@ namespace {
 using namespace testing;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kHeader = "Xilinx ASCII Bitstream\r\nby a tool\r\nDesign: x\r\nArch\r\nPart\r\nDate\r\nBits: 99\r\n";
+// "Bits:" without a number: no count to check.
+const std::string kHeader = "Xilinx ASCII Bitstream\r\nby a tool\r\nDesign: x\r\nArch\r\nPart\r\nDate\r\nBits: any\r\n";
 
 std::string Rows(std::initializer_list<std::string> rows) {
   std::string text = kHeader;
@@ -152,6 +155,85 @@ TEST(RbtLoader, ABitLineOfAnyLengthGivesTheRulesResultInBoundedMemory) {
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('1')), "result 111, counter 0, last byte 55");
   // The bad character at its end is found before any of the line is sent.
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('x')), "result 201, counter 0, last byte FF");
+}
+
+}  // namespace
+}  // namespace tavrenk
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+TEST(RbtHeaderBitCount, ReadsOnlyALineOfBitsAndANumber) {
+  const struct {
+    const char* name;
+    const char* line;
+    std::optional<std::uint64_t> count;
+  } cases[] = {
+      {"blanks and a tab, as the tools write it", "Bits:        \t336768", 336768},
+      {"nothing between", "Bits:12", 12},
+      {"blanks after the number", "Bits: 12 \t", 12},
+      {"zero", "Bits: 0", 0},
+      {"a number too large to matter", "Bits: 123456789012345678901234567890", kRbtBitCountLimit},
+      {"no number", "Bits:", std::nullopt},
+      {"a word", "Bits: any", std::nullopt},
+      {"a number and a word", "Bits: 12 bits", std::nullopt},
+      {"a sign", "Bits: +12", std::nullopt},
+      {"another case", "bits: 12", std::nullopt},
+      {"a blank before the key", " Bits: 12", std::nullopt},
+      {"another key", "Bytes: 12", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RbtHeaderBitCount(c.line), c.count) << c.name;
+}
+
+std::string WithBitsLine(const std::string& count, const std::string& rows) {
+  return "Xilinx ASCII Bitstream\nCreated by a tool\nDesign name:\tx.ncd\nArchitecture:\tspartan2\nPart:\t2s30\n"
+         "Date:\ttoday\nBits:        \t" +
+         count + "\n" + rows;
+}
+
+TEST(RbtLoader, TheBitCountOfTheHeaderMustBeMet) {
+  const std::string rows = "11110000111100001111000011110000\n10101010101010101010101010101010\n11001100\n";
+  const struct {
+    const char* name;
+    std::string text;
+    DownloadResult expected;
+  } cases[] = {
+      {"the count of the bits", WithBitsLine("72", rows), DownloadResult::kSuccess},
+      {"one bit fewer in the file", WithBitsLine("73", rows), DownloadResult::kRbtBitCount},
+      {"one bit more in the file", WithBitsLine("71", rows), DownloadResult::kRbtBitCount},
+      {"a file cut within its bit lines", WithBitsLine("72", rows.substr(0, 40)), DownloadResult::kRbtBitCount},
+      {"a header line longer than a Bits: line", WithBitsLine("72" + std::string(80, ' ') + "1", rows),
+       DownloadResult::kSuccess},
+  };
+  for (const auto& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kRbt, c.text);
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
+    if (c.expected == DownloadResult::kRbtBitCount) {
+      EXPECT_EQ(DownloadMessage(c.expected), "Error in file: Number of bits differs from the Bits: line");
+    }
+  }
+}
+
+TEST(RbtLoader, RealFileWithOneBitMoreOrLessFailsItsBitCount) {
+  const std::filesystem::path file = std::filesystem::path(TAVRENK_REALFILES_DIR) / "dahdi_pciradio.rbt";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no real file at " << file;
+  const std::string text = ReadWholeFile(file);
+  ASSERT_NE(text.find("Bits:        \t336768\n"), std::string::npos);
+  const std::size_t lastBit = text.find_last_of("01");
+  const struct {
+    const char* name;
+    std::string text;
+    DownloadResult expected;
+  } cases[] = {
+      {"as made", text, DownloadResult::kSuccess},
+      {"its last bit removed", text.substr(0, lastBit) + text.substr(lastBit + 1), DownloadResult::kRbtBitCount},
+      {"a bit added to its last line", text.substr(0, lastBit + 1) + "1" + text.substr(lastBit + 1),
+       DownloadResult::kRbtBitCount},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadOnBoard(Format::kRbt, c.text).result, c.expected) << c.name;
 }
 
 }  // namespace

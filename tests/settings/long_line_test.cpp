@@ -32,10 +32,11 @@ std::string ReadLongLine(const std::string& head, char fill, const std::string& 
 }
 
 TEST(SettingsLongLine, IsReadInBoundedMemory) {
-  // The name keeps what the writer could write; the rest of its line is
-  // passed over, and the lines after it count.
+  // A name longer than the writer could write is refused with a message
+  // (the name stays "Not read"); the rest of its line is passed over, and
+  // the lines after it count.
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, [] { return ReadLongLine("SimFile=", 'n', "\r\nMemory=2\r\n"); }),
-            "read, memory 2, name of " + std::to_string(kMaxDataFileNameLength) + " fill characters, 0 messages");
+            "read, memory 2, name of 8 other characters, 1 messages");
   // A line without "=" is one message, however long.
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, [] { return ReadLongLine("", 'x', "\nMemory=3"); }),
             "read, memory 3, name of 8 other characters, 1 messages");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,12 @@ using testing::PortAddressCases;
 constexpr std::string_view kDefaultsFile =
     "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
 const std::string kNoConfig(kNoConfigurationFileMessage);
+
+// The reader's message for lines that are no settings.
+std::string NotASetting(const std::string& file, int firstLine, int count = 1) {
+  return kNoConfig + ": line " + std::to_string(firstLine) + " of " + file + " is not a setting" +
+         (count > 1 ? " (" + std::to_string(count) + " such lines in all)" : "");
+}
 
 using MemoryFlags = std::array<std::uint16_t, kMemoryTypeCount>;
 using ResetFlags = std::array<std::uint16_t, kResetPolarityCount>;
@@ -213,7 +221,7 @@ struct ReaderCase {
   int reset;
   std::string address;
   std::string dataFile;
-  int noConfigMessages = 0;
+  std::string message = "";  // the reader's one message, "@" standing for the file's name
 };
 
 // What every case starts from.
@@ -248,8 +256,11 @@ const ReaderCase kReaderCases[] = {
     {"an empty name", "SimFile=\r\n", kBaseMemory, kBaseReset, kBaseAddress, ""},
     {"the name as written, = inside it", "SimFile=C:\\Work\\a=b\\Chip.Mcs\r\n", kBaseMemory, kBaseReset, kBaseAddress,
      "C:\\Work\\a=b\\Chip.Mcs"},
-    {"a longer name is cut, the rest of its line skipped", "SimFile=" + kLongestName + "tail\r\nMemory=1\r\n", 1,
-     kBaseReset, kBaseAddress, kLongestName},
+    {"the longest name is kept whole", "SimFile=" + kLongestName + "\r\nMemory=1\r\n", 1, kBaseReset, kBaseAddress,
+     kLongestName},
+    {"a longer name is refused, not cut, and the lines after it count",
+     "Memory=2\r\nSimFile=" + kLongestName + "tail\r\nMemory=1\r\n", 1, kBaseReset, kBaseAddress, kBaseName,
+     "SimFile= on line 2 of @ is longer than 4095 characters; the data file name is left as it was"},
     {"the address upper-cased, blanks kept", "Address=1a \r\n", kBaseMemory, kBaseReset, "1A ", kBaseName},
     {"an empty address", "Address=\r\n", kBaseMemory, kBaseReset, "", kBaseName},
     {"an address of four characters, upper-cased", "Address=d010\r\n", kBaseMemory, kBaseReset, "D010", kBaseName},
@@ -262,8 +273,15 @@ const ReaderCase kReaderCases[] = {
      kBaseName},
     {"unknown keys and the Port line are ignored silently", "Port=LPT2\r\nColor=red\r\n=5\r\n", kBaseMemory, kBaseReset,
      kBaseAddress, kBaseName},
-    {"lines without =: [ and ; silent, others one message each",
-     "[Setting]\r\n;comment\r\nhello\r\nMemory=1\r\n9lives\r\n#x\r\n[x\r\n", 1, kBaseReset, kBaseAddress, kBaseName, 3},
+    {"lines without =: [ and ; silent, the others one message for all",
+     "[Setting]\r\n;comment\r\n\r\n  hello\r\nMemory=1\r\n9lives\r\n#x\r\n[x\r\n", 1, kBaseReset, kBaseAddress,
+     kBaseName, "No configuration file: line 4 of @ is not a setting (3 such lines in all)"},
+    {"one line that is no setting", "Memory=1\nReset=0\n\n\nnonsense\n", 1, 0, kBaseAddress, kBaseName,
+     "No configuration file: line 5 of @ is not a setting"},
+    {"both findings in one message", "junk\r\nSimFile=" + kLongestName + "x\r\n", kBaseMemory, kBaseReset, kBaseAddress,
+     kBaseName,
+     "No configuration file: line 1 of @ is not a setting\n"
+     "SimFile= on line 2 of @ is longer than 4095 characters; the data file name is left as it was"},
     {"a section line holding = is an unknown key", "[Setting] Memory=2\r\n", kBaseMemory, kBaseReset, kBaseAddress,
      kBaseName},
     {"lines ended by LF alone", "[Setting]\nMemory=2\nReset=0\nSimFile=/tmp/x.rbt\nPort=LPTx\nAddress=2bc\n", 2, 0,
@@ -289,7 +307,11 @@ TEST_P(ReaderTest, AppliesWhatTheFileSays) {
   EXPECT_TRUE(ReadSettingsFile(
       settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
   ExpectSameStored(settings, MakeSettings(c.memory, c.reset, c.address, c.dataFile));
-  EXPECT_EQ(messages, std::vector<std::string>(static_cast<std::size_t>(c.noConfigMessages), kNoConfig));
+  std::string expected = c.message;
+  for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@')) {
+    expected.replace(at, 1, ConfigPath());
+  }
+  EXPECT_EQ(messages, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderTest, ::testing::ValuesIn(kReaderCases),
@@ -317,15 +339,16 @@ TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {
   EXPECT_FALSE(ReadSettingsFrom(
       source, settings, [&](std::string_view m) { messages.emplace_back(m); }, "tavrenk.cfg"));
   ExpectSameStored(settings, Defaults());
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          kNoConfig, "Error reading configuration file tavrenk.cfg: "s + std::strerror(EIO)}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{NotASetting("tavrenk.cfg", 1) +
+                                      "\nError reading configuration file tavrenk.cfg: " + std::strerror(EIO)}));
 }
 
 TEST_F(SettingsFileTest, OpenOfAFileThatFailsToReadReportsItAndGoesOn) {
   // Reading this process's memory at offset 0 fails with an I/O error.
   const std::string path = "/proc/self/mem";
-  int errorNumber = 0;
-  const auto probe = FileSource::Open(path, errorNumber);
+  FileOpenError openError;
+  const auto probe = FileSource::Open(path, openError);
   std::array<char, 1> byte{};
   if (!probe || probe->Read(byte).errorNumber == 0) GTEST_SKIP() << path << " does not fail to read here";
 
@@ -488,7 +511,7 @@ TEST_F(SettingsFileTest, OpenAppliesTheFileAndPassesTheReadersMessages) {
   Settings settings = Defaults();
   const SettingCommandOutcome outcome = OpenSettingCommand(settings, ConfigPath());
   EXPECT_TRUE(outcome.settingsChanged);
-  EXPECT_EQ(outcome.messages, (std::vector<std::string>{kNoConfig, kNoConfig}));
+  EXPECT_EQ(outcome.messages, (std::vector<std::string>{NotASetting(ConfigPath(), 1, 2)}));
   EXPECT_EQ(settings.memoryFlags, Only<MemoryFlags>(1));
 }
 
@@ -514,6 +537,64 @@ TEST_F(SettingsFileTest, SaveRemovesTheNewFilesOfInterruptedSaves) {
   EXPECT_EQ(ReadBytes(ConfigPath()), kDefaultsFile);
 }
 
+// What stands at the name tavrenk.cfg, made in the test's directory.
+struct ConfigOddity {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string reason;
+  bool permissionBits = false;
+};
+
+const ConfigOddity kConfigOddities[] = {
+    {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+     "a named pipe (FIFO) is not a regular file"},
+    {"a character device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+     "a character device is not a regular file"},
+    {"a directory", [](const std::string& path) { fs::create_directory(path); }, "a directory is not a regular file"},
+    {"a socket",
+     [](const std::string& path) {
+       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       ASSERT_LT(path.size(), sizeof address.sun_path);
+       std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+       ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+       ::close(fd);
+     },
+     "a socket is not a regular file"},
+    {"a file without read permission",
+     [](const std::string& path) {
+       SettingsFileTest::WriteBytes(path, "Memory=1\r\n");
+       fs::permissions(path, fs::perms::none);
+     },
+     std::strerror(EACCES), true},
+};
+
+void PrintTo(const ConfigOddity& c, std::ostream* out) { *out << c.name; }
+
+class ConfigOddityTest : public SettingsFileTest, public ::testing::WithParamInterface<ConfigOddity> {};
+
+TEST_P(ConfigOddityTest, IsReportedOnceAndTheDefaultsStay) {
+  const ConfigOddity& c = GetParam();
+  if (c.permissionBits && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  c.make(ConfigPath());
+  const std::string message = "Error reading configuration file " + ConfigPath() + ": " + c.reason;
+
+  Settings settings = Defaults();
+  std::vector<std::string> messages;
+  LoadStartupSettings(
+      settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath());
+  EXPECT_EQ(messages, std::vector<std::string>{message});
+  ExpectSameStored(settings, Defaults());
+
+  const SettingCommandOutcome outcome = OpenSettingCommand(settings, ConfigPath());
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{"File can't open\n" + message});
+  EXPECT_FALSE(outcome.settingsChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigOddityTest, ::testing::ValuesIn(kConfigOddities),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
+
 TEST_F(SettingsFileTest, StartupLoadPassesOverAMissingFileSilently) {
   Settings settings = Defaults();
   std::vector<std::string> messages;
@@ -524,7 +605,7 @@ TEST_F(SettingsFileTest, StartupLoadPassesOverAMissingFileSilently) {
 
   WriteBytes(ConfigPath(), "Reset=1\r\noops\r\n");
   LoadStartupSettings(settings, collect, ConfigPath());
-  EXPECT_EQ(messages, std::vector<std::string>{kNoConfig});
+  EXPECT_EQ(messages, std::vector<std::string>{NotASetting(ConfigPath(), 2)});
   EXPECT_EQ(settings.resetFlags, Only<ResetFlags>(1));
 }
 

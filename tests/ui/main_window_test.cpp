@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, StartUpMessagesHaveNoOwnerAndComeBeforeTheWindow) {
   Scratch().Write("tavrenk.cfg", "[Setting]\r\nnonsense\r\nMemory=1\r\n");
   Start();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].text, "No configuration file");
+  EXPECT_EQ(warnings[0].text, "No configuration file: line 2 of tavrenk.cfg is not a setting");
   EXPECT_EQ(warnings[0].owner, nullptr);
   EXPECT_FALSE(warnings[0].windowShown);
   EXPECT_EQ(CurrentSettings().memoryFlags[1], 1);
