@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tavrenk-icon-export SIZE FILE.png\n";
     return kExitUsage;
   }
-  const tavrenk::IconTemplate* icon = tavrenk::FindIcon(tavrenk::ProgramResources(), tavrenk::kProgramIconName);
-  const QImage picture = icon ? QImage(icon->xpm.data()) : QImage();
+  const QImage picture(tavrenk::kProgramIcon.xpm.data());
   if (picture.isNull()) {
     std::cerr << "tavrenk-icon-export: the icon " << tavrenk::kProgramIconName << " cannot be read\n";
     return 1;

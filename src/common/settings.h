@@ -19,8 +19,6 @@ struct Settings {
   std::array<std::uint16_t, kMemoryTypeCount> memoryFlags{};
   std::array<std::uint16_t, kResetPolarityCount> resetFlags{};
   std::string portAddress;  // at most four characters, without the "$"
-  int charWidth = 0;        // layout units of the user interface, in pixels
-  int lineHeight = 0;
   std::string dataFileName;
 };
 

@@ -1,14 +1,17 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <exception>
 
 #include "common/memory_type.h"
 #include "engine/download.h"
 #include "settings/settings_file.h"
+#include "ui/framework/template_dialog.h"
 #include "ui/framework/window_background.h"
-#include "ui/framework/window_dialog.h"
 #include "ui/framework/window_file_dialog.h"
 #include "ui/framework/window_text.h"
 #include "ui/framework/window_warning.h"
@@ -28,6 +31,58 @@ constexpr const char* kDownloadCaption = "Write into Simulator";
 constexpr QPoint kMainWindowPosition{50, 100};
 constexpr int kMainWindowColumns = 41;
 constexpr int kMainWindowLines = 13;
+
+// The one table from command numbers to their handlers.
+struct CommandHandler {
+  int command;
+  void (MainWindow::*handler)();
+};
+
+constexpr std::array<CommandHandler, 8> kCommandHandlers{{
+    {kCmdSelectDataFile, &MainWindow::SelectDataFile},
+    {kCmdWriteIntoSimulator, &MainWindow::WriteIntoSimulator},
+    {kCmdSetting, &MainWindow::SettingCommand},
+    {kCmdSaveSetting, &MainWindow::SaveSettingCommand},
+    {kCmdOpenSetting, &MainWindow::OpenSettingCommand},
+    {kCmdHelp, &MainWindow::ShowHelp},
+    {kCmdAbout, &MainWindow::ShowAbout},
+    {kExitCommand, &MainWindow::Exit},
+}};
+
+QString MenuItemText(std::string_view text) {
+  QString item = ToQString(text);
+  item.replace(QChar(kMenuKeyNameMark), QChar('\t'));  // Qt right-aligns what follows a tab
+  return item;
+}
+
+QIcon IconOf(const IconTemplate& icon) {
+  const std::vector<const char*> lines(icon.xpm.begin(), icon.xpm.end());
+  return QIcon(QPixmap(lines.data()));
+}
+
+// The client area: draws the status display and leaves every key to the
+// main window.
+class StatusView final : public QWidget {
+ public:
+  explicit StatusView(MainWindow& owner) : QWidget(&owner), owner_(owner) {
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    owner_.PaintStatus(painter);
+  }
+  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+  // Nothing here shows the focus: no repaint when it comes or goes.
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
+
+ private:
+  MainWindow& owner_;
+};
 
 QString StatusText(std::string_view text) { return ToQString(text).left(kStatusLineLength); }
 
@@ -81,44 +136,72 @@ std::array<StatusItem, 8> StatusItems(const Settings& settings) {
 }
 
 MainWindow::MainWindow(SimulatorApp& app)
-    : Window(nullptr, QString::fromLatin1(app.EmulatedBoard() ? kEmulatedCaption : kCaption)), app_(app) {
+    : QMainWindow(nullptr, Qt::Window),
+      app_(app),
+      client_(new StatusView(*this)),
+      accelerators_([this](int command) { ExecuteCommand(command); }) {
+  setWindowTitle(QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption));
   setObjectName(QStringLiteral("SIMCL"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setCentralWidget(client_);
+  setFocusProxy(client_);
   app_.SetHelpWindow(nullptr);
-  if (const MenuTemplate* menu = FindMenu(app_.Resources(), kMainMenuName)) SetMenu(*menu);
-  if (const IconTemplate* icon = FindIcon(app_.Resources(), kProgramIconName)) SetIcon(*icon);
-  MeasureFont();
+  BuildMenu(kMainMenu);
+  setWindowIcon(IconOf(kProgramIcon));
+  const LayoutUnits units = app_.Units() = MeasureLayoutUnits(QApplication::font());
+  move(kMainWindowPosition);
+  resize(kMainWindowColumns * units.charWidth, kMainWindowLines * units.lineHeight);
   Settings& settings = app_.CurrentSettings();
-  Attr().position = kMainWindowPosition;
-  Attr().size = QSize(kMainWindowColumns * settings.charWidth, kMainWindowLines * settings.lineHeight);
   SetDefaultSettings(settings);
   // The window is not on the screen yet: its messages have no owner.
   LoadStartupSettings(settings, [](std::string_view message) { ShowWarning(nullptr, message); });
-
-  BindCommand(kCmdSelectDataFile, [this] { SelectDataFile(); });
-  BindCommand(kCmdWriteIntoSimulator, [this] { WriteIntoSimulator(); });
-  BindCommand(kCmdSetting, [this] { SettingCommand(); });
-  BindCommand(kCmdSaveSetting, [this] { SaveSettingCommand(); });
-  BindCommand(kCmdOpenSetting, [this] { OpenSettingCommand(); });
-  BindCommand(kCmdHelp, [this] { ShowHelp(); });
-  BindCommand(kCmdAbout, [this] { ShowAbout(); });
 }
 
-// The layout units come from the interface font, once.
-void MainWindow::MeasureFont() {
-  const QFontMetrics metrics(QApplication::font());
-  Settings& settings = app_.CurrentSettings();
-  settings.charWidth = metrics.averageCharWidth() + 1;
-  settings.lineHeight = metrics.height() + metrics.leading();
-}
+MainWindow::~MainWindow() = default;
 
-void MainWindow::PaintStatus(Painter& painter) {
-  const Settings& settings = app_.CurrentSettings();
-  const QColor previous = painter.TextColor();
-  for (const StatusItem& item : StatusItems(settings)) {
-    painter.SetTextColor(item.color);
-    painter.TextOut(item.column * settings.charWidth, item.line * settings.lineHeight, item.text);
+void MainWindow::BuildMenu(const MenuTemplate& menu) {
+  for (const MenuPopupTemplate& popup : menu.popups) {
+    QMenu* popupMenu = menuBar()->addMenu(ToQString(popup.text));
+    for (const MenuItemTemplate& item : popup.items) {
+      if (item.command == 0 && item.text.empty()) {
+        popupMenu->addSeparator();
+        continue;
+      }
+      QAction* action = popupMenu->addAction(MenuItemText(item.text));
+      action->setData(item.command);
+      connect(action, &QAction::triggered, this, [this, action] { ExecuteCommand(action->data().toInt()); });
+    }
   }
-  painter.SetTextColor(previous);
+}
+
+bool MainWindow::ExecuteCommand(int command) {
+  for (const CommandHandler& entry : kCommandHandlers) {
+    if (entry.command == command) {
+      (this->*entry.handler)();
+      return true;
+    }
+  }
+  return false;
+}
+
+void MainWindow::LoadAccelerators() { accelerators_.Load(kMainAccelerators); }
+
+// Keys that reach the window from its client area or its menu bar; none
+// but the accelerators does anything here.
+void MainWindow::keyPressEvent(QKeyEvent* event) { AcceleratorKey(*event); }
+
+void MainWindow::InvalidateClient() { client_->update(); }
+
+void MainWindow::Exit() { close(); }
+
+void MainWindow::PaintStatus(QPainter& painter) {
+  const LayoutUnits& units = app_.Units();
+  const QColor previous = painter.pen().color();
+  for (const StatusItem& item : StatusItems(app_.CurrentSettings())) {
+    painter.setPen(item.color);
+    DrawTextAt(painter, item.column * units.charWidth, item.line * units.lineHeight, item.text);
+  }
+  painter.setPen(previous);
 }
 
 void MainWindow::SelectDataFile() {
@@ -153,7 +236,9 @@ void MainWindow::WriteIntoSimulator() {
 }
 
 void MainWindow::SettingCommand() {
-  if (ExecDialog(std::make_unique<SettingsDialog>(this, app_.CurrentSettings())) == kIdOk) InvalidateClient();
+  SettingsDialog dialog(this, app_.CurrentSettings());
+  dialog.LoadSettings(app_.CurrentSettings());
+  if (dialog.Run() == kIdOk) InvalidateClient();
 }
 
 void MainWindow::ShowMessages(const std::vector<std::string>& messages) {
@@ -177,11 +262,14 @@ void MainWindow::ShowHelp() {
     if (!help->isMinimized()) help->Focus();
     return;
   }
-  auto* help = new HelpWindow(this, app_);
+  auto* help = new HelpWindow(*this, app_);
   app_.SetHelpWindow(help);
-  app_.MakeWindow(help);
+  help->show();
 }
 
-void MainWindow::ShowAbout() { ExecDialog(std::make_unique<Dialog>(this, app_.Resources(), kAboutDialogName)); }
+void MainWindow::ShowAbout() {
+  TemplateDialog about(this, kAboutDialog);
+  about.Run();
+}
 
 }  // namespace tavrenk

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QColor>
+#include <QMainWindow>
 #include <QString>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "common/settings.h"
-#include "ui/framework/window_frame.h"
+#include "ui/framework/window_keys.h"
+
+class QPainter;
 
 namespace tavrenk {
 
 class SimulatorApp;
+struct MenuTemplate;
 
 // One text of the status display, in layout units (character widths
 // across, line heights down).
@@ -30,12 +34,16 @@ inline constexpr int kStatusLineLength = 80;
 std::array<StatusItem, 8> StatusItems(const Settings& settings);
 
 // The program's only top-level window: the menu, the commands, and the
-// status display of the settings and the chosen data file.
-class MainWindow final : public Window {
+// status display of the settings and the chosen data file. It deletes
+// itself when closed, and the help window with it.
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
  public:
   explicit MainWindow(SimulatorApp& app);
+  ~MainWindow() override;
 
-  void PaintStatus(Painter& painter);
+  void PaintStatus(QPainter& painter);
 
   void SelectDataFile();
   void WriteIntoSimulator();
@@ -44,15 +52,32 @@ class MainWindow final : public Window {
   void OpenSettingCommand();
   void ShowHelp();
   void ShowAbout();
+  // The exit command: closes the window, which ends the program.
+  void Exit();
+
+  // Runs the handler of a menu command; false for a number without one.
+  bool ExecuteCommand(int command);
+
+  void LoadAccelerators();
+  // Key presses of the program's windows come here first: true when the
+  // key was an accelerator and became a command of this window.
+  bool AcceleratorKey(const QKeyEvent& event) { return accelerators_.Translate(event); }
+
+  // The client area, where the status display is drawn.
+  QWidget* ClientWidget() const { return client_; }
+  // Asks for the whole client area to be painted again, background first.
+  void InvalidateClient();
 
  protected:
-  void Paint(Painter& painter) override { PaintStatus(painter); }
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void MeasureFont();
+  void BuildMenu(const MenuTemplate& menu);
   void ShowMessages(const std::vector<std::string>& messages);
 
   SimulatorApp& app_;
+  QWidget* client_;
+  Accelerators accelerators_;
 };
 
 }  // namespace tavrenk

@@ -1,5 +1,9 @@
 #include "ui/settings_dialog.h"
 
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include "engine/download.h"
 #include "ui/framework/window_text.h"
 #include "ui/framework/window_warning.h"
@@ -9,37 +13,53 @@ namespace tavrenk {
 
 namespace {
 
-// Four characters and the NUL of the address field.
-constexpr int kPortAddressBufferSize = static_cast<int>(kPortAddressLength) + 1;
+constexpr int kAddressLength = static_cast<int>(kPortAddressLength);
 
-TransferBuffer SettingsTransferBuffer(Settings& settings) {
-  TransferBuffer buffer;
-  for (std::uint16_t& flag : settings.memoryFlags) buffer.Word(flag);
-  for (std::uint16_t& flag : settings.resetFlags) buffer.Word(flag);
-  buffer.Text(settings.portAddress);
-  return buffer;
+// An exclusive group refuses to uncheck its last checked button.
+void SetChecked(QRadioButton* radio, bool checked) {
+  QButtonGroup* group = radio->group();
+  if (group) group->setExclusive(false);
+  radio->setChecked(checked);
+  if (group) group->setExclusive(true);
 }
 
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings)
-    : Dialog(parent, ProgramResources(), kSettingsDialogName) {
-  for (int index = 0; index < static_cast<int>(kMemoryTypeCount); ++index) BindRadioButton(kIdMemoryFirst + index);
-  BindRadioButton(kIdResetLow);
-  BindRadioButton(kIdResetHigh);
-  BindEdit(kIdPortAddress, kPortAddressBufferSize);
-  SetTransferBuffer(SettingsTransferBuffer(settings));
-  BindCommand(kIdOk, [this] { OkPressed(); });
+    : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
+  AddressEdit()->setMaxLength(kAddressLength);
+}
+
+QRadioButton* SettingsDialog::Radio(int id) const { return qobject_cast<QRadioButton*>(Control(id)); }
+
+QLineEdit* SettingsDialog::AddressEdit() const { return qobject_cast<QLineEdit*>(Control(kIdPortAddress)); }
+
+void SettingsDialog::LoadSettings(const Settings& settings) {
+  for (std::size_t index = 0; index < settings.memoryFlags.size(); ++index) {
+    SetChecked(Radio(kIdMemoryFirst + static_cast<int>(index)), settings.memoryFlags[index] == 1);
+  }
+  SetChecked(Radio(kIdResetLow), settings.resetFlags[0] == 1);
+  SetChecked(Radio(kIdResetHigh), settings.resetFlags[1] == 1);
+  AddressEdit()->setText(ToQString(settings.portAddress));
+}
+
+void SettingsDialog::StoreSettings(Settings& settings) const {
+  for (std::size_t index = 0; index < settings.memoryFlags.size(); ++index) {
+    settings.memoryFlags[index] = Radio(kIdMemoryFirst + static_cast<int>(index))->isChecked() ? 1 : 0;
+  }
+  settings.resetFlags[0] = Radio(kIdResetLow)->isChecked() ? 1 : 0;
+  settings.resetFlags[1] = Radio(kIdResetHigh)->isChecked() ? 1 : 0;
+  settings.portAddress = ToStdString(AddressEdit()->text());
 }
 
 void SettingsDialog::OkPressed() {
-  const QString address = ControlText(kIdPortAddress, kPortAddressBufferSize);
+  const QString address = AddressEdit()->text().left(kAddressLength);
   if (!CheckPortAddress(ToStdString(address))) {
     ShowWarning(this, kPortAddressMessage);
     return;
   }
-  TransferData(TransferDirection::kGetData);
-  EndDialog(kIdOk);
+  StoreSettings(settings_);
+  TemplateDialog::accept();
 }
 
 }  // namespace tavrenk

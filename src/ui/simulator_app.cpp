@@ -1,37 +1,38 @@
 #include "ui/simulator_app.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 
-#include "ui/framework/window_keys.h"
-#include "ui/help_window.h"
 #include "ui/main_window.h"
-#include "ui/resources/program_resources.h"
 
 namespace tavrenk {
 
-SimulatorApp::SimulatorApp(BoardChoice board) : Application(ProgramResources(), QString()), board_(std::move(board)) {}
-
-SimulatorApp::~SimulatorApp() { DestroyMainWindow(); }
-
-void SimulatorApp::InitInstance() {
-  Application::InitInstance();
-  accelerators_ = FindAccelerators(Resources(), kAcceleratorTableName);
+SimulatorApp::SimulatorApp(BoardChoice board) : board_(std::move(board)) {
+  // The loop ends with the main window, not with the last window: the help
+  // window goes with it.
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
-MainWindow* SimulatorApp::Main() const { return static_cast<MainWindow*>(MainWindowObject()); }
+// The windows go first, while the state they reach is still there.
+SimulatorApp::~SimulatorApp() { delete mainWindow_.data(); }
 
-void SimulatorApp::InitMainWindow() { SetMainWindow(new MainWindow(*this)); }
+void SimulatorApp::InitInstance() {
+  mainWindow_ = new MainWindow(*this);
+  // Only the loop that Run started ends with it.
+  QObject::connect(mainWindow_, &QObject::destroyed, [this] {
+    if (running_) QCoreApplication::exit(0);
+  });
+  mainWindow_->show();
+  mainWindow_->LoadAccelerators();
+}
 
-bool SimulatorApp::FilterMessage(QObject* receiver, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !accelerators_ || !Main()) return false;
-  const QWidget* window = static_cast<QWidget*>(receiver)->window();
-  if (window != Main() && window != helpWindow_) return false;
-  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  const std::optional<int> command = TranslateAccelerator(*accelerators_, *static_cast<QKeyEvent*>(event));
-  if (!command) return false;
-  Main()->ExecuteCommand(*command);
-  return true;
+MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
+
+int SimulatorApp::Run() {
+  InitInstance();
+  running_ = true;
+  QApplication::exec();
+  running_ = false;
+  return 0;
 }
 
 }  // namespace tavrenk

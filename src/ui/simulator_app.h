@@ -1,28 +1,35 @@
 #pragma once
 
+#include <QPointer>
+
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
-#include "ui/framework/window_application.h"
-#include "ui/framework/window_resources.h"
+#include "ui/layout_units.h"
 
 namespace tavrenk {
 
 class HelpWindow;
 class MainWindow;
 
-// The program's application object: owns the settings, the board the
-// downloads go to, the accelerator table and the reference to the one help
-// window.
-class SimulatorApp final : public Application {
+// What the desktop program keeps for its whole run: the settings, the
+// layout units, the board the downloads go to, the main window and the
+// reference to the one help window. A QApplication must exist before it.
+class SimulatorApp final {
  public:
   explicit SimulatorApp(BoardChoice board);
-  ~SimulatorApp() override;
+  ~SimulatorApp();
+  SimulatorApp(const SimulatorApp&) = delete;
+  SimulatorApp& operator=(const SimulatorApp&) = delete;
 
   // Makes and shows the main window (which loads the settings), then loads
-  // the accelerator table.
-  void InitInstance() override;
+  // its accelerator table.
+  void InitInstance();
+  // InitInstance, then the event loop until the main window is destroyed.
+  // Returns the program's exit status.
+  int Run();
 
   Settings& CurrentSettings() { return settings_; }
+  LayoutUnits& Units() { return units_; }
   MainWindow* Main() const;
 
   HelpWindow* Help() const { return helpWindow_; }
@@ -30,20 +37,14 @@ class SimulatorApp final : public Application {
 
   PortProvider& Ports() { return *board_.provider; }
   bool EmulatedBoard() const { return board_.emulated; }
-  const AcceleratorTable* Accelerators() const { return accelerators_; }
-
- protected:
-  void InitMainWindow() override;
-  // Accelerator keys become commands of the main window, whichever of the
-  // program's windows has the focus, but not while a modal dialog or a
-  // menu is open.
-  bool FilterMessage(QObject* receiver, QEvent* event) override;
 
  private:
   Settings settings_;
+  LayoutUnits units_;
   BoardChoice board_;
-  const AcceleratorTable* accelerators_ = nullptr;
+  QPointer<MainWindow> mainWindow_;
   HelpWindow* helpWindow_ = nullptr;
+  bool running_ = false;
 };
 
 }  // namespace tavrenk

@@ -22,7 +22,7 @@ class HelpWindowTest : public UiTest {
     EXPECT_NE(App().Help(), nullptr);
     return *App().Help();
   }
-  Scroller& ScrollerOf(HelpWindow& help) { return *help.GetScroller(); }
+  HelpPage& ScrollerOf(HelpWindow& help) { return help.Page(); }
   QPoint Position(HelpWindow& help) {
     return {ScrollerOf(help).Position(Qt::Horizontal), ScrollerOf(help).Position(Qt::Vertical)};
   }
@@ -31,7 +31,7 @@ class HelpWindowTest : public UiTest {
   }
   // Sizes the window so that its client area is this many lines high.
   void ResizeToLines(HelpWindow& help, int lines) {
-    const int h = CurrentSettings().lineHeight;
+    const int h = Units().lineHeight;
     help.resize(help.width(), help.height() - help.ClientSize().height() + lines * h);
     SettleWindows();
     ASSERT_EQ(help.ClientSize().height() / h, lines);
@@ -40,8 +40,8 @@ class HelpWindowTest : public UiTest {
 
 TEST_F(HelpWindowTest, OpensAtItsPlaceAndSizeWithBothScrollBars) {
   HelpWindow& help = OpenHelp();
-  const int w = CurrentSettings().charWidth;
-  const int h = CurrentSettings().lineHeight;
+  const int w = Units().charWidth;
+  const int h = Units().lineHeight;
   EXPECT_EQ(help.windowTitle().toStdString(), "Help");
   EXPECT_EQ(help.pos(), QPoint(60, 110));
   EXPECT_EQ(help.size(), QSize(65 * w, 20 * h));
@@ -49,7 +49,7 @@ TEST_F(HelpWindowTest, OpensAtItsPlaceAndSizeWithBothScrollBars) {
   EXPECT_FALSE(help.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(help.windowFlags() & Qt::WindowMaximizeButtonHint);
 
-  Scroller& scroller = ScrollerOf(help);
+  HelpPage& scroller = ScrollerOf(help);
   EXPECT_EQ(scroller.Unit(Qt::Horizontal), w);
   EXPECT_EQ(scroller.Unit(Qt::Vertical), h);
   EXPECT_EQ(scroller.Range(Qt::Horizontal), 50);
@@ -100,7 +100,7 @@ TEST_F(HelpWindowTest, KeysScrollByLinesAndPagesWithinTheRange) {
   ResizeToLines(help, 10);
   const int range = 61 - 10;
   const int page = ScrollerOf(help).PageStep(Qt::Vertical);
-  EXPECT_EQ(page, (help.ClientSize().height() + 1) / CurrentSettings().lineHeight - 1);
+  EXPECT_EQ(page, (help.ClientSize().height() + 1) / Units().lineHeight - 1);
   const KeyStep steps[] = {
       {Qt::Key_Up, 1, {0, 0}},
       {Qt::Key_Left, 1, {0, 0}},
@@ -155,7 +155,7 @@ TEST_F(HelpWindowTest, PageHoldsFiftyNineLinesOfRealHelp) {
   HelpWindow& help = OpenHelp();
   RecordingPainter painter;
   help.PaintHelp(painter);
-  const int h = CurrentSettings().lineHeight;
+  const int h = Units().lineHeight;
   std::size_t drawn = 0;
   for (int k = 1; k <= kHelpLineCount; ++k) {
     const std::string_view line = kHelpLines[static_cast<std::size_t>(k - 1)];
@@ -172,7 +172,7 @@ TEST_F(HelpWindowTest, PageHoldsFiftyNineLinesOfRealHelp) {
   // The page is drawn in page coordinates; the scroller moves the origin.
   Press(help, Qt::Key_Down, 2);
   Press(help, Qt::Key_Right);
-  EXPECT_EQ(ScrollerOf(help).Origin(), QPoint(-CurrentSettings().charWidth, -2 * h));
+  EXPECT_EQ(ScrollerOf(help).Origin(), QPoint(-Units().charWidth, -2 * h));
 }
 
 // At its first size the window shows every line whole: nobody has to

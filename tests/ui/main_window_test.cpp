@@ -29,8 +29,8 @@ class MainWindowTest : public UiTest {
   // put back afterwards.
   void ExpectStatus(const std::vector<Expected>& expected) {
     RecordingPainter painter = PaintedStatus();
-    const int w = CurrentSettings().charWidth;
-    const int h = CurrentSettings().lineHeight;
+    const int w = Units().charWidth;
+    const int h = Units().lineHeight;
     ASSERT_EQ(painter.drawn.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       SCOPED_TRACE("item " + std::to_string(i + 1));
@@ -139,8 +139,8 @@ TEST_F(MainWindowTest, WindowFollowsTheMeasuredFont) {
   const QFontMetrics metrics(QApplication::font());
   const int w = metrics.averageCharWidth() + 1;
   const int h = metrics.height() + metrics.leading();
-  EXPECT_EQ(CurrentSettings().charWidth, w);
-  EXPECT_EQ(CurrentSettings().lineHeight, h);
+  EXPECT_EQ(Units().charWidth, w);
+  EXPECT_EQ(Units().lineHeight, h);
   EXPECT_EQ(Main().pos(), QPoint(50, 100));
   EXPECT_EQ(Main().size(), QSize(41 * w, 13 * h));
   EXPECT_FALSE(Main().windowIcon().isNull());
@@ -155,8 +155,8 @@ TEST_F(MainWindowTest, TitleSaysWhenTheBoardIsEmulated) {
 }
 
 TEST_F(MainWindowTest, ProgramIconIs32By32InSixteenColoursAtMost) {
-  const IconTemplate* icon = FindIcon(ProgramResources(), "TAVRENKI");
-  ASSERT_NE(icon, nullptr);
+  const IconTemplate* icon = &kProgramIcon;
+  EXPECT_EQ(icon->name, "TAVRENKI");
   int width = 0, height = 0, colours = 0, charsPerPixel = 0;
   ASSERT_EQ(std::sscanf(icon->xpm[0], "%d %d %d %d", &width, &height, &colours, &charsPerPixel), 4);
   EXPECT_EQ(width, 32);

@@ -23,10 +23,10 @@ class SettingsDialogTest : public UiTest {
 
   // Runs "Setting" from the menu command; steps act on the open dialog.
   // Returns whether the status display was asked to repaint.
-  bool RunSetting(const std::function<void(Dialog&)>& steps) {
+  bool RunSetting(const std::function<void(SettingsDialog&)>& steps) {
     bool opened = false;
     ModalWatcher watcher([&](QWidget* modal) {
-      auto* dialog = qobject_cast<Dialog*>(modal);
+      auto* dialog = qobject_cast<SettingsDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       opened = true;
       steps(*dialog);
@@ -40,15 +40,15 @@ class SettingsDialogTest : public UiTest {
     return paints > 0;
   }
 
-  static QRadioButton* Radio(Dialog& dialog, int id) { return qobject_cast<QRadioButton*>(dialog.Control(id)); }
-  static QLineEdit* Edit(Dialog& dialog) { return qobject_cast<QLineEdit*>(dialog.Control(kIdPortAddress)); }
-  static void Type(Dialog& dialog, const char* text) {
+  static QRadioButton* Radio(SettingsDialog& dialog, int id) { return qobject_cast<QRadioButton*>(dialog.Control(id)); }
+  static QLineEdit* Edit(SettingsDialog& dialog) { return qobject_cast<QLineEdit*>(dialog.Control(kIdPortAddress)); }
+  static void Type(SettingsDialog& dialog, const char* text) {
     Edit(dialog)->clear();
     QTest::keyClicks(Edit(dialog), text);
   }
-  static void Press(Dialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.Control(id))->click(); }
+  static void Press(SettingsDialog& dialog, int id) { qobject_cast<QPushButton*>(dialog.Control(id))->click(); }
 
-  static std::vector<int> Checked(Dialog& dialog) {
+  static std::vector<int> Checked(SettingsDialog& dialog) {
     std::vector<int> ids;
     for (int id : {200, 201, 202, 203, 204, 205, 210, 211}) {
       if (Radio(dialog, id)->isChecked()) ids.push_back(id);
@@ -70,7 +70,7 @@ class SettingsDialogTest : public UiTest {
 
 TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
   const Settings before = CurrentSettings();
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Tavrenk - setting ");
     EXPECT_EQ(Checked(dialog), (std::vector<int>{205, 210}));
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
@@ -86,7 +86,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
 }
 
 TEST_F(SettingsDialogTest, OkCopiesTheControlsAndTheNextOpeningShowsThem) {
-  const bool repainted = RunSetting([&](Dialog& dialog) {
+  const bool repainted = RunSetting([&](SettingsDialog& dialog) {
     Radio(dialog, 202)->click();
     Radio(dialog, 211)->click();
     Type(dialog, "3bc");
@@ -100,14 +100,14 @@ TEST_F(SettingsDialogTest, OkCopiesTheControlsAndTheNextOpeningShowsThem) {
   EXPECT_EQ(CurrentSettings().resetFlags, (std::array<std::uint16_t, 2>{0, 1}));
   EXPECT_EQ(CurrentSettings().portAddress, "3bc");  // as typed
 
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     EXPECT_EQ(Checked(dialog), (std::vector<int>{202, 211}));
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "3bc");
   });
 }
 
 TEST_F(SettingsDialogTest, RefusedOkCopiesNothingNotEvenTheButtons) {
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     Radio(dialog, 201)->click();
     Type(dialog, "3FF");
     Press(dialog, kIdOk);
@@ -123,14 +123,14 @@ TEST_F(SettingsDialogTest, RefusedOkCopiesNothingNotEvenTheButtons) {
 }
 
 TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxChangeNothing) {
-  const std::vector<std::pair<const char*, std::function<void(Dialog&)>>> ways{
-      {"Cancel", [](Dialog& dialog) { Press(dialog, kIdCancel); }},
-      {"Esc", [](Dialog& dialog) { QTest::keyClick(Edit(dialog), Qt::Key_Escape); }},
-      {"close box", [](Dialog& dialog) { dialog.close(); }},
+  const std::vector<std::pair<const char*, std::function<void(SettingsDialog&)>>> ways{
+      {"Cancel", [](SettingsDialog& dialog) { Press(dialog, kIdCancel); }},
+      {"Esc", [](SettingsDialog& dialog) { QTest::keyClick(Edit(dialog), Qt::Key_Escape); }},
+      {"close box", [](SettingsDialog& dialog) { dialog.close(); }},
   };
   for (const auto& [name, end] : ways) {
     SCOPED_TRACE(name);
-    const bool repainted = RunSetting([&, end = end](Dialog& dialog) {
+    const bool repainted = RunSetting([&, end = end](SettingsDialog& dialog) {
       Radio(dialog, 200)->click();
       Radio(dialog, 211)->click();
       Type(dialog, "278");
@@ -158,7 +158,7 @@ TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
     SCOPED_TRACE(c.typed);
     warnings.clear();
     CurrentSettings().portAddress = "   ";
-    RunSetting([&](Dialog& dialog) {
+    RunSetting([&](SettingsDialog& dialog) {
       Type(dialog, c.typed);
       Press(dialog, kIdOk);
       EXPECT_EQ(dialog.isVisible(), !c.accepted);
@@ -169,7 +169,7 @@ TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
 }
 
 TEST_F(SettingsDialogTest, AddressFieldTakesFourCharacters) {
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     Type(dialog, "FFFCX");
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "FFFC");
     Press(dialog, kIdOk);
@@ -179,7 +179,7 @@ TEST_F(SettingsDialogTest, AddressFieldTakesFourCharacters) {
 
 TEST_F(SettingsDialogTest, GroupWithoutAFlagOpensUncheckedAndStaysSo) {
   CurrentSettings().memoryFlags.fill(0);
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     EXPECT_EQ(Checked(dialog), (std::vector<int>{210}));
     Type(dialog, "378");
     Press(dialog, kIdOk);
@@ -189,7 +189,7 @@ TEST_F(SettingsDialogTest, GroupWithoutAFlagOpensUncheckedAndStaysSo) {
 }
 
 TEST_F(SettingsDialogTest, TheTwoRadioGroupsAreApartAndOnlyEditAndButtonsAreTabStops) {
-  RunSetting([&](Dialog& dialog) {
+  RunSetting([&](SettingsDialog& dialog) {
     Radio(dialog, 203)->click();
     Radio(dialog, 211)->click();
     EXPECT_EQ(Checked(dialog), (std::vector<int>{203, 211}));

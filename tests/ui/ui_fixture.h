@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -19,7 +22,6 @@
 
 #include "board_choice/board_choice.h"
 #include "support/data_files.h"
-#include "ui/framework/window_painter.h"
 #include "ui/framework/window_warning.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
@@ -33,8 +35,9 @@ struct Warning {
   bool windowShown;  // whether any of the program's windows was on the screen
 };
 
-// Records what a paint hook draws.
-class RecordingPainter final : public Painter {
+// A painter that records what a paint hook draws: each text with its
+// top-left corner and the pen colour it was drawn in.
+class RecordingPainter final {
  public:
   struct Text {
     int x;
@@ -42,15 +45,74 @@ class RecordingPainter final : public Painter {
     QString text;
     QColor color;
   };
-  explicit RecordingPainter(QColor initial = QColor(1, 2, 3)) : color_(initial) {}
-  QColor TextColor() const override { return color_; }
-  void SetTextColor(const QColor& color) override { color_ = color; }
-  void TextOut(int x, int y, const QString& text) override { drawn.push_back({x, y, text, color_}); }
 
-  std::vector<Text> drawn;
+  explicit RecordingPainter(QColor initial = QColor(1, 2, 3)) : device_(std::make_unique<Device>(drawn)) {
+    painter_ = std::make_unique<QPainter>(device_.get());
+    painter_->setPen(initial);
+  }
+  ~RecordingPainter() {
+    if (painter_) painter_->end();
+  }
+  RecordingPainter(RecordingPainter&&) = default;
+
+  operator QPainter&() { return *painter_; }
+  QColor TextColor() const { return painter_->pen().color(); }
 
  private:
-  QColor color_;
+  class Engine final : public QPaintEngine {
+   public:
+    explicit Engine(std::vector<Text>& drawn) : QPaintEngine(QPaintEngine::AllFeatures), drawn_(drawn) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF& baseline, const QTextItem& item) override {
+      const int ascent = painter()->fontMetrics().ascent();
+      drawn_.push_back({qRound(baseline.x()), qRound(baseline.y()) - ascent, item.text(), painter()->pen().color()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+   private:
+    std::vector<Text>& drawn_;
+  };
+
+  class Device final : public QPaintDevice {
+   public:
+    explicit Device(std::vector<Text>& drawn) : engine_(drawn) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+   protected:
+    int metric(PaintDeviceMetric metric) const override {
+      switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return 4000;
+        case PdmWidthMM:
+        case PdmHeightMM: return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+      }
+    }
+
+   private:
+    mutable Engine engine_;
+  };
+
+  std::unique_ptr<std::vector<Text>> store_ = std::make_unique<std::vector<Text>>();
+
+ public:
+  // What was drawn, in order.
+  std::vector<Text>& drawn = *store_;
+
+ private:
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<QPainter> painter_;
 };
 
 // Handles the next modal dialog from inside its own loop: calls handle with
@@ -118,6 +180,7 @@ class UiTest : public ::testing::Test {
   SimulatorApp& App() { return *app_; }
   MainWindow& Main() { return *app_->Main(); }
   Settings& CurrentSettings() { return app_->CurrentSettings(); }
+  LayoutUnits& Units() { return app_->Units(); }
   std::filesystem::path Here() const { return scratch_.Path(); }
   const ScratchDir& Scratch() const { return scratch_; }
 
@@ -130,7 +193,10 @@ class UiTest : public ::testing::Test {
   }
 
   // The widget that takes a window's keys, as the focused client area does.
-  static QWidget* KeyTarget(Window& window) { return window.ClientWidget(); }
+  template <typename Window>
+  static QWidget* KeyTarget(Window& window) {
+    return window.ClientWidget();
+  }
 
   std::vector<std::string> WarningTexts() const {
     std::vector<std::string> texts;

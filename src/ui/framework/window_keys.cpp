@@ -1,5 +1,6 @@
 #include "ui/framework/window_keys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <array>
 #include <utility>
@@ -84,6 +85,14 @@ std::optional<int> TranslateAccelerator(const AcceleratorTable& table, const QKe
     if (entry.flags & kAccelLastEntry) break;
   }
   return std::nullopt;
+}
+
+bool Accelerators::Translate(const QKeyEvent& event) const {
+  if (!table_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  const std::optional<int> command = TranslateAccelerator(*table_, event);
+  if (!command) return false;
+  dispatch_(*command);
+  return true;
 }
 
 }  // namespace tavrenk

@@ -7,7 +7,7 @@
 namespace tavrenk {
 
 // The resources a program carries, as data: menus, accelerator tables,
-// dialog templates and icons, each found by its upper-case name.
+// dialog templates and icons, each with its upper-case resource name.
 
 // A menu item text may hold the byte 0x08: the rest of the text (the key
 // name) is right-aligned in the menu's column. A separator is an item with
@@ -57,21 +57,12 @@ inline constexpr std::uint16_t kVkUp = 0x26;
 inline constexpr std::uint16_t kVkRight = 0x27;
 inline constexpr std::uint16_t kVkDown = 0x28;
 inline constexpr std::uint16_t kVkF1 = 0x70;
-inline constexpr std::uint16_t kVkF24 = 0x87;
 
-// Window and control style bits of dialog templates.
-inline constexpr std::uint32_t kWsPopup = 0x80000000;
-inline constexpr std::uint32_t kWsChild = 0x40000000;
-inline constexpr std::uint32_t kWsVisible = 0x10000000;
-inline constexpr std::uint32_t kWsCaption = 0x00C00000;
+// The control style bits the dialogs are built by.
 inline constexpr std::uint32_t kWsBorder = 0x00800000;
-inline constexpr std::uint32_t kWsSysMenu = 0x00080000;
 inline constexpr std::uint32_t kWsGroup = 0x00020000;
 inline constexpr std::uint32_t kWsTabStop = 0x00010000;
-inline constexpr std::uint32_t kDsModalFrame = 0x00000080;
-inline constexpr std::uint32_t kDsSetFont = 0x00000040;
 inline constexpr std::uint32_t kBsTypeMask = 0x0000000F;
-inline constexpr std::uint32_t kBsPushButton = 0x00000000;
 inline constexpr std::uint32_t kBsAutoRadioButton = 0x00000009;
 inline constexpr std::uint32_t kSsCenter = 0x00000001;
 
@@ -97,7 +88,6 @@ struct ControlTemplate {
 
 struct DialogTemplate {
   std::string_view name;
-  std::uint32_t style;
   std::string_view caption;
   int x, y, width, height;
   std::string_view fontName;
@@ -110,18 +100,5 @@ struct IconTemplate {
   std::string_view name;
   std::span<const char* const> xpm;
 };
-
-// What a program hands the framework to find its resources by name.
-struct ResourceModule {
-  std::span<const MenuTemplate> menus;
-  std::span<const AcceleratorTable> acceleratorTables;
-  std::span<const DialogTemplate> dialogs;
-  std::span<const IconTemplate> icons;
-};
-
-const MenuTemplate* FindMenu(const ResourceModule& module, std::string_view name);
-const AcceleratorTable* FindAccelerators(const ResourceModule& module, std::string_view name);
-const DialogTemplate* FindDialog(const ResourceModule& module, std::string_view name);
-const IconTemplate* FindIcon(const ResourceModule& module, std::string_view name);
 
 }  // namespace tavrenk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -13,5 +15,11 @@ inline QString ToQString(std::string_view text) {
 }
 
 inline std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Draws the text with its top-left corner at (x, y), in the painter's font,
+// pen colour and background mode.
+inline void DrawTextAt(QPainter& painter, int x, int y, const QString& text) {
+  painter.drawText(x, y + painter.fontMetrics().ascent(), text);
+}
 
 }  // namespace tavrenk

@@ -37,27 +37,23 @@ constexpr std::array kMainPopups{
     MenuPopupTemplate{"Si&mulator", kSimulatorItems},
     MenuPopupTemplate{"&Help", kHelpItems},
 };
-constexpr std::array kMenus{MenuTemplate{kMainMenuName, kMainPopups}};
 
 // Accelerators "TAVRENKA". Alt+x and Alt+X are character entries, so
 // Alt+Shift+X exits too while Ctrl+X, a different character, does nothing.
-constexpr std::array kMainAccelerators{
+constexpr std::array kAcceleratorEntries{
     AcceleratorEntry{kAccelVirtualKey, 0x72, kCmdSelectDataFile},      // F3
     AcceleratorEntry{kAccelVirtualKey, 0x75, kCmdWriteIntoSimulator},  // F6
     AcceleratorEntry{kAccelVirtualKey, 0x70, kCmdHelp},                // F1
     AcceleratorEntry{kAccelAlt, 'x', kExitCommand},
     AcceleratorEntry{kAccelAlt | kAccelLastEntry, 'X', kExitCommand},
 };
-constexpr std::array kAcceleratorTables{AcceleratorTable{kAcceleratorTableName, kMainAccelerators}};
 
-constexpr std::uint32_t kModalDialogStyle = kWsPopup | kWsCaption | kWsSysMenu | kDsModalFrame | kDsSetFont;
-constexpr std::uint32_t kVisibleChild = kWsChild | kWsVisible;
-constexpr std::uint32_t kRadioStartingGroup = kVisibleChild | kWsGroup | kBsAutoRadioButton;
-constexpr std::uint32_t kRadio = kVisibleChild | kBsAutoRadioButton;
-constexpr std::uint32_t kLabel = kVisibleChild | kWsGroup;
-constexpr std::uint32_t kCentredLabel = kVisibleChild | kWsGroup | kSsCenter;
-constexpr std::uint32_t kPushButton = kVisibleChild | kWsTabStop | kBsPushButton;
-constexpr std::uint32_t kBorderedEdit = kVisibleChild | kWsBorder | kWsTabStop;
+constexpr std::uint32_t kRadioStartingGroup = kWsGroup | kBsAutoRadioButton;
+constexpr std::uint32_t kRadio = kBsAutoRadioButton;
+constexpr std::uint32_t kLabel = kWsGroup;
+constexpr std::uint32_t kCentredLabel = kWsGroup | kSsCenter;
+constexpr std::uint32_t kPushButton = kWsTabStop;
+constexpr std::uint32_t kBorderedEdit = kWsBorder | kWsTabStop;
 
 // Dialog "SETTINGW". Only the edit field and the two push buttons are tab
 // stops; the "$" of the last text stands just left of the edit field.
@@ -85,19 +81,13 @@ constexpr std::array kAboutControls{
     ControlTemplate{kNoControlId, ControlClass::kStatic, kCentredLabel, "Version 1.0 W", 32, 18, 67, 8},
 };
 
-constexpr std::array kDialogs{
-    DialogTemplate{kSettingsDialogName, kModalDialogStyle, "Tavrenk - setting ", 20, 15, 146, 102, "Arial CE", 11,
-                   kSettingsControls},
-    DialogTemplate{kAboutDialogName, kModalDialogStyle, "About Simulator", 23, 19, 132, 64, "Arial", 10,
-                   kAboutControls},
-};
-
 }  // namespace
 
-const ResourceModule& ProgramResources() {
-  static const std::array icons{kProgramIcon};
-  static const ResourceModule module{kMenus, kAcceleratorTables, kDialogs, icons};
-  return module;
-}
+constinit const MenuTemplate kMainMenu{kMainMenuName, kMainPopups};
+constinit const AcceleratorTable kMainAccelerators{kAcceleratorTableName, kAcceleratorEntries};
+constinit const DialogTemplate kSettingsDialog{
+    kSettingsDialogName, "Tavrenk - setting ", 20, 15, 146, 102, "Arial CE", 11, kSettingsControls};
+constinit const DialogTemplate kAboutDialog{kAboutDialogName, "About Simulator", 23, 19, 132, 64, "Arial", 10,
+                                            kAboutControls};
 
 }  // namespace tavrenk

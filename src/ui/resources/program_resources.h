@@ -27,10 +27,12 @@ inline constexpr int kIdResetLow = 210;
 inline constexpr int kIdResetHigh = 211;
 inline constexpr int kIdPortAddress = 230;
 
-// The program's resources, looked up by name like those of an executable.
-const ResourceModule& ProgramResources();
-
-// The icon "TAVRENKI": 32 x 32 pixels in 16 colours.
+// The program's resources, each under its resource name above.
+extern const MenuTemplate kMainMenu;
+extern const AcceleratorTable kMainAccelerators;
+extern const DialogTemplate kSettingsDialog;
+extern const DialogTemplate kAboutDialog;
+// 32 x 32 pixels in 16 colours.
 extern const IconTemplate kProgramIcon;
 
 }  // namespace tavrenk
