@@ -56,8 +56,8 @@ bool RbtLooksComplete(TextReader& file) {
 }  // namespace
 
 bool DataFileLooksComplete(const std::string& path) {
-  int errorNumber = 0;
-  const std::unique_ptr<FileSource> source = FileSource::Open(path, errorNumber);
+  FileOpenError openError;
+  const std::unique_ptr<FileSource> source = FileSource::Open(path, openError);
   if (!source) return true;
   TextReader file(*source);
   switch (FormatOf(path)) {
