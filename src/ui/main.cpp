@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "common/output_file.h"
 #include "ui/simulator_app.h"
 
 namespace {
@@ -38,6 +39,7 @@ bool DisplayNamed(const std::vector<char*>& qtArguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavrenk::EnsureStandardDescriptors();
   // Our own option is read before Qt starts, so that a wrong one is told
   // even where there is no display; the rest is Qt's.
   std::string boardSpec(tavrenk::kDefaultBoardSpec);

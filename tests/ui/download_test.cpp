@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QProgressDialog>
 #include <QPushButton>
 #include <condition_variable>
@@ -80,6 +82,22 @@ TEST_P(DownloadFailureTest, FailureShowsItsOneMessage) {
   EXPECT_EQ(warnings[0].owner, &Main());
   EXPECT_EQ(warnings[0].text.substr(0, std::string_view(failure.message).size()), failure.message);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A data file that is no regular file ends at once, in one box.
+TEST_F(DownloadTest, ADataFileThatIsNoRegularFileShowsOneBoxAtOnce) {
+  ASSERT_EQ(mkfifo((Here() / "pipe.rbt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", Here() / "zero.rbt");
+  for (const auto& [name, reason] : {std::pair{"pipe.rbt", "a named pipe (FIFO) is not a regular file"},
+                                     std::pair{"zero.rbt", "a character device is not a regular file"}}) {
+    SCOPED_TRACE(name);
+    warnings.clear();
+    Start();
+    const std::string file = (Here() / name).string();
+    Choose(file);
+    QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+    EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Can't open data file " + file + ": " + reason});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

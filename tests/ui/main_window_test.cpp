@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+
 #include <QFontMetrics>
 #include <QIcon>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
@@ -85,6 +90,43 @@ TEST_F(MainWindowTest, StartUpMessagesHaveNoOwnerAndComeBeforeTheWindow) {
   EXPECT_EQ(CurrentSettings().memoryFlags[1], 1);
   EXPECT_TRUE(Main().isVisible());
 }
+
+// What stands at tavrenk.cfg, and the one box the start shows for it.
+struct StartConfigCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& config)> make;
+  std::string message;
+};
+
+const StartConfigCase kStartConfigCases[] = {
+    {"junkLines",
+     [](const std::filesystem::path& config) {
+       std::string text;
+       for (int i = 0; i < 24; ++i) text += "junk line\r\n";
+       std::ofstream(config, std::ios::binary) << text;
+     },
+     "No configuration file: line 1 of tavrenk.cfg is not a setting (24 such lines in all)"},
+    {"fifo", [](const std::filesystem::path& config) { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); },
+     "Error reading configuration file tavrenk.cfg: a named pipe (FIFO) is not a regular file"},
+    {"characterDevice",
+     [](const std::filesystem::path& config) { std::filesystem::create_symlink("/dev/zero", config); },
+     "Error reading configuration file tavrenk.cfg: a character device is not a regular file"},
+    {"directory", [](const std::filesystem::path& config) { std::filesystem::create_directory(config); },
+     "Error reading configuration file tavrenk.cfg: a directory is not a regular file"},
+};
+
+class StartConfigTest : public MainWindowTest, public ::testing::WithParamInterface<StartConfigCase> {};
+
+TEST_P(StartConfigTest, ShowsOneBoxAndGoesOnWithTheDefaults) {
+  GetParam().make(Here() / "tavrenk.cfg");
+  Start();
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(CurrentSettings().memoryFlags[5], 1);
+  EXPECT_TRUE(Main().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, StartConfigTest, ::testing::ValuesIn(kStartConfigCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FlagCase {
   const char* name;
