@@ -1,6 +1,7 @@
 #include "board_choice/board_choice.h"
 
 #include "board/emulated_board.h"
+#include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
 namespace tavrenk {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
+constexpr std::string_view kIoport = "ioport";
 
 // Makes a fresh board for every download, as plugging it in anew would,
 // and keeps the last one for whoever wants to look at it afterwards.
@@ -50,8 +52,12 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     choice.provider = MakeParportProvider(std::string(*device));
     return choice;
   }
+  if (boardText == kIoport) {
+    choice.provider = MakeIoportProvider();
+    return choice;
+  }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN or emulator[:256k,absent,miscount,badecho])";
+                 "\" (use parport, parport:/dev/parportN, ioport or emulator[:256k,absent,miscount,badecho])";
   return choice;
 }
 

@@ -13,6 +13,8 @@ class EmulatedBoard;
 // The ports a run can use, chosen by --board in both programs:
 //   parport               the parallel port at the configured address (default)
 //   parport:/dev/parportN that device, whatever the address
+//   ioport                the port at the address, by the processor's I/O
+//                         instructions (root or CAP_SYS_RAWIO)
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 struct BoardChoice {

@@ -24,7 +24,7 @@ constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
     "  --reset low|high      polarity of the target's RESET line\n"
     "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
-    "  --board SPEC          parport (default), parport:/dev/parportN,\n"
+    "  --board SPEC          parport (default), parport:/dev/parportN, ioport (root),\n"
     "                        emulator[:256k,absent,miscount,badecho]\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <charconv>
+
 namespace tavrenk {
 
 std::string UpperCased(std::string_view text) {
@@ -12,6 +14,12 @@ std::string UpperCased(std::string_view text) {
 
 std::string ExtensionKey(std::string_view name) {
   return UpperCased(name.size() > 3 ? name.substr(name.size() - 3) : name);
+}
+
+std::string HexAddress(std::uint64_t address) {
+  char digits[17];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, address, 16);
+  return "0x" + UpperCased(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
 }  // namespace tavrenk

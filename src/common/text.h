@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ std::string UpperCased(std::string_view text);
 // The last three characters of a name (the whole name when shorter),
 // upper-cased: the key by which data files are told apart.
 std::string ExtensionKey(std::string_view name);
+
+// "0x378", "0xD010": an I/O address as messages show it.
+std::string HexAddress(std::uint64_t address);
 
 }  // namespace tavrenk

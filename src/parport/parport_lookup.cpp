@@ -42,15 +42,6 @@ std::string DevicePath(const ParportLocations& locations, int number) {
   return locations.deviceRoot + "/" + ParportName(number);
 }
 
-std::string HexAddress(std::uint64_t address) {
-  char digits[17];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, address, 16);
-  std::string text = "0x" + std::string(digits, written.ptr);
-  std::transform(text.begin() + 2, text.end(), text.begin() + 2,
-                 [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
-  return text;
-}
-
 ParportListing ListParports(ParportSystem& system, const std::string& procRoot) {
   ParportListing listing;
   const std::optional<std::vector<std::string>> names = system.ListFolder(procRoot);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "parport/parport_system.h"
 
 namespace tavrenk {
@@ -42,8 +43,5 @@ std::string ParportName(int number);
 
 // "/dev/parport3".
 std::string DevicePath(const ParportLocations& locations, int number);
-
-// "0x378", "0xD010".
-std::string HexAddress(std::uint64_t address);
 
 }  // namespace tavrenk

@@ -5,18 +5,7 @@
 
 #include <utility>
 
-#include "link/simulator_link.h"
-#include "parport/parport_lookup.h"
-
 namespace tavrenk {
-
-namespace {
-
-// What a dropped status read returns: the return line idle, as on a port
-// with no board behind it.
-constexpr std::uint8_t kSilentStatus = lines::kReturnLine;
-
-}  // namespace
 
 ParportClaim ParportPort::Claim(std::shared_ptr<ParportSystem> system, const std::string& device, std::uint16_t base) {
   ParportClaim claim;
@@ -41,38 +30,23 @@ ParportClaim ParportPort::Claim(std::shared_ptr<ParportSystem> system, const std
 }
 
 ParportPort::ParportPort(std::shared_ptr<ParportSystem> system, int fd, std::string device, std::uint16_t base)
-    : system_(std::move(system)), fd_(fd), device_(std::move(device)), base_(base) {}
+    : RegisterPort(base), system_(std::move(system)), fd_(fd), device_(std::move(device)) {}
 
 ParportPort::~ParportPort() {
   system_->Ioctl(fd_, PPRELEASE, nullptr);
   system_->Close(fd_);
 }
 
-void ParportPort::Remember(std::string fault) {
-  if (fault_.empty()) fault_ = std::move(fault);
-}
-
-void ParportPort::Out(std::uint16_t address, std::uint8_t value) {
-  if (address != base_) {
-    Remember("write to " + HexAddress(address) + " refused: only the data register is used");
-    return;
-  }
+bool ParportPort::WriteData(std::uint8_t value, std::string& failure) {
   const int error = system_->Ioctl(fd_, PPWDATA, &value);
-  if (error != 0) Remember("PPWDATA on " + device_ + " failed: " + SystemReason(error));
+  if (error != 0) failure = "PPWDATA on " + device_ + " failed: " + SystemReason(error);
+  return error == 0;
 }
 
-std::uint8_t ParportPort::In(std::uint16_t address) {
-  if (address != static_cast<std::uint16_t>(base_ + 1)) {
-    Remember("read of " + HexAddress(address) + " refused: only the status register is used");
-    return kSilentStatus;
-  }
-  std::uint8_t status = 0;
+bool ParportPort::ReadStatus(std::uint8_t& status, std::string& failure) {
   const int error = system_->Ioctl(fd_, PPRSTATUS, &status);
-  if (error != 0) {
-    Remember("PPRSTATUS on " + device_ + " failed: " + SystemReason(error));
-    return kSilentStatus;
-  }
-  return status;
+  if (error != 0) failure = "PPRSTATUS on " + device_ + " failed: " + SystemReason(error);
+  return error == 0;
 }
 
 }  // namespace tavrenk

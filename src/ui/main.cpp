@@ -17,7 +17,8 @@ constexpr int kExitNoDisplay = 69;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kUsage =
     "usage: tavrenk [--board SPEC] | --help | --version\n"
-    "  SPEC: parport (the default), parport:/dev/parportN, or emulator[:256k,absent,miscount,badecho]\n";
+    "  SPEC: parport (the default), parport:/dev/parportN, ioport (root),\n"
+    "        or emulator[:256k,absent,miscount,badecho]\n";
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << problem << '\n' << kUsage;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/port_io.h"
+#include "link/simulator_link.h"
+
+namespace tavrenk {
+
+// What a read that did not reach the port returns: the return line idle,
+// as on a port with no board behind it, so the download ends with the
+// board's communication error instead of acting on a value nobody read.
+inline constexpr std::uint8_t kSilentStatus = lines::kReturnLine;
+
+// A real parallel port, reached through only the two registers the link
+// uses: Out on the base address writes the data register, In on base + 1
+// reads the status register. Any other access is refused, so that a fault
+// of ours can never write the control register or touch another device.
+class RegisterPort : public PortIo {
+ public:
+  explicit RegisterPort(std::uint16_t base) : base_(base) {}
+
+  void Out(std::uint16_t address, std::uint8_t value) final;
+  std::uint8_t In(std::uint16_t address) final;
+
+  // A user process cannot mask interrupts (ppdev has no call for it, and
+  // the processor's cli needs the I/O privilege level that only iopl
+  // grants), and the link does not need it: every bit is clocked by a
+  // write of ours, so a pause between two writes only slows it down.
+  void DisableInterrupts() final {}
+  void EnableInterrupts() final {}
+
+  // The first access that did not reach the port, empty while every one
+  // did. Such an access is dropped, and a dropped read answers kSilentStatus.
+  const std::string& Fault() const { return fault_; }
+
+ protected:
+  std::uint16_t Base() const { return base_; }
+
+  // The access itself: false and the reason in failure when it failed.
+  virtual bool WriteData(std::uint8_t value, std::string& failure) = 0;
+  virtual bool ReadStatus(std::uint8_t& status, std::string& failure) = 0;
+
+ private:
+  void Remember(std::string fault);
+
+  std::uint16_t base_;
+  std::string fault_;
+};
+
+}  // namespace tavrenk
