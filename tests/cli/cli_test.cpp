@@ -325,3 +325,69 @@ TEST(Cli, VcdTraceHoldsTheLineLevelsOfEveryAccess) {
 
 }  // namespace
 }  // namespace tavrenk
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+TEST(Cli, CommandLineCases) {
+  const std::string longName(5000, 'a');
+  const struct {
+    const char* name;
+    std::string config;  // tavrenk.cfg, none when empty
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;
+  } cases[] = {
+      {"no data file named anywhere",
+       "",
+       {"write", "--board", "emulator", "--port", "378"},
+       64,
+       "",
+       "tavrenk-cli: no data file named: give DATAFILE, or set SimFile= in tavrenk.cfg (see tavrenk-cli --help)\n"},
+      {"SimFile=NO names none",
+       "SimFile=NO\r\n",
+       {"write", "--board", "emulator", "--port", "378"},
+       64,
+       "",
+       "tavrenk-cli: no data file named: give DATAFILE, or set SimFile= in tavrenk.cfg (see tavrenk-cli --help)\n"},
+      {"a SimFile= too long to keep is refused, not cut",
+       "SimFile=" + longName + ".mcs\r\n",
+       {"write", "--board", "emulator", "--port", "378"},
+       64,
+       "",
+       "SimFile= on line 1 of tavrenk.cfg is longer than 4095 characters; the data file name is left as it was\n"
+       "tavrenk-cli: no data file named: give DATAFILE, or set SimFile= in tavrenk.cfg (see tavrenk-cli --help)\n"},
+      {"the name from SimFile=", "SimFile=d.mcs\r\n", {"write", "--board", "emulator", "--port", "378"}, 0, "", ""},
+      {"-- ends the options", "", {"write", "--board", "emulator", "--port", "378", "--", "--odd.mcs"}, 0, "", ""},
+      {"after -- one data file still",
+       "",
+       {"write", "d.mcs", "--", "--odd.mcs"},
+       64,
+       "",
+       "tavrenk-cli: more than one data file given (see tavrenk-cli --help)\n"},
+      {"write --help", "", {"write", "--help"}, 0, "Usage: tavrenk-cli write [DATAFILE]", ""},
+      {"write --help after options",
+       "",
+       {"write", "d.mcs", "--port", "378", "--help"},
+       0,
+       "Usage: tavrenk-cli write [DATAFILE]",
+       ""},
+      {"--help names write --help", "", {"--help"}, 0, "Usage: tavrenk-cli write", ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("d.mcs", McsFile(PatternBytes(16)));
+    dir.Write("--odd.mcs", McsFile(PatternBytes(16)));
+    if (!c.config.empty()) dir.Write("tavrenk.cfg", c.config);
+    const CliRun run = RunCli(c.args, dir.Path());
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tavrenk
