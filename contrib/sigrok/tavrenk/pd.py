@@ -124,7 +124,7 @@ class Decoder(srd.Decoder):
         {'id': 'return', 'name': 'Return', 'desc': 'Return line (pin 12), low is a 1 bit'},
     )
     optional_channels = (
-        {'id': 'clock2', 'name': 'Clock 2', 'desc': 'Second clock line (pin 7), must follow clock'},
+        {'id': 'clock2', 'name': 'Clock2', 'desc': 'Second clock line (pin 7), must follow clock'},
     )
     options = (
         {'id': 'image_bits', 'desc': 'Bits of the board image', 'default': 14832},
