@@ -10,8 +10,6 @@
 #include "common/memory_type.h"
 #include "fuzz_support.h"
 #include "link/simulator_link.h"
-#include "loaders/mcs_loader.h"
-#include "loaders/rbt_loader.h"
 #include "reference_decoders.h"
 #include "support/board_run.h"
 
@@ -69,8 +67,7 @@ inline Outcome Download(Format format, const RunChoice& choice, ByteSource& sour
   outcome.result = link.LinkConfigure(kTestPort, choice.memoryIndex, choice.resetIndex);
   if (outcome.result != DownloadResult::kSuccess) return outcome;
   TextReader file(source);
-  outcome.result = format == Format::kMcs ? McsTransfer(link, kTestPort, choice.memoryIndex, file)
-                                          : RbtTransfer(link, kTestPort, choice.memoryIndex, file);
+  outcome.result = testing::RunLoader(format, link, choice.memoryIndex, file);
   return outcome;
 }
 
@@ -79,7 +76,21 @@ inline bool IsLoaderResult(Format format, DownloadResult result) {
   if (code == 0 || code == CodeOf(DownloadResult::kCommunication) || code == CodeOf(DownloadResult::kMemoryTooSmall)) {
     return true;
   }
-  return format == Format::kMcs ? code >= 101 && code <= 112 : code >= 201 && code <= 205;
+  switch (format) {
+    case Format::kMcs: return code >= 101 && code <= 112;
+    case Format::kRbt: return code >= 201 && code <= 205;
+    case Format::kBit: return (code >= 203 && code <= 205) || (code >= 301 && code <= 305);
+  }
+  return false;
+}
+
+inline std::optional<std::vector<std::uint8_t>> PlainBytes(Format format, std::string_view file) {
+  switch (format) {
+    case Format::kMcs: return McsPlainBytes(file);
+    case Format::kRbt: return RbtPlainBytes(file);
+    case Format::kBit: return BitPlainBytes(file);
+  }
+  return std::nullopt;
 }
 
 inline bool SameBoardState(const EmulatedBoard& a, const EmulatedBoard& b) {
@@ -133,7 +144,7 @@ inline int FuzzDataFile(Format format, const std::uint8_t* data, std::size_t siz
   FUZZ_CHECK(!choice.board.miscount || board.ByteCounter() == 0);
   // And they are the bytes the file spells.
   const std::vector<std::uint8_t> held(board.Memory().begin(), board.Memory().begin() + board.ByteCounter());
-  FUZZ_CHECK(held == (format == Format::kMcs ? McsPlainBytes(text) : RbtPlainBytes(text)));
+  FUZZ_CHECK(held == PlainBytes(format, text));
   return 0;
 }
 

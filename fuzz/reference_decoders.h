@@ -88,4 +88,38 @@ inline std::vector<std::uint8_t> RbtPlainBytes(std::string_view text) {
   return bytes;
 }
 
+// The header's first two fields (13 bytes), then fields of a key and a
+// 2-byte length up to the key 'e', whose 4-byte length gives the
+// bitstream; its bytes go with their bits in the opposite order, then
+// the closing byte.
+inline std::optional<std::vector<std::uint8_t>> BitPlainBytes(std::string_view file) {
+  std::size_t at = 13;
+  const auto number = [&](std::size_t digits) -> std::optional<std::uint32_t> {
+    if (file.size() - std::min(at, file.size()) < digits) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i) value = value * 256 + static_cast<unsigned char>(file[at++]);
+    return value;
+  };
+  while (at < file.size()) {
+    const char key = file[at++];
+    const auto length = number(key == 'e' ? 4 : 2);
+    if (!length) return std::nullopt;
+    if (key != 'e') {
+      at += *length;
+      continue;
+    }
+    if (file.size() - std::min(at, file.size()) < *length) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < *length; ++i) {
+      const auto byte = static_cast<unsigned char>(file[at + i]);
+      unsigned reversed = 0;
+      for (unsigned b = 0; b < 8; ++b) reversed |= ((byte >> b) & 1u) << (7 - b);
+      bytes.push_back(static_cast<std::uint8_t>(reversed));
+    }
+    bytes.push_back(0xFF);
+    return bytes;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tavrenk::fuzz

@@ -28,7 +28,7 @@ constexpr std::string_view kWriteOptionsHelp =
     "                        emulator[:256k,absent,miscount,badecho]\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
-    "  --format mcs|rbt      the format of the data read from standard input (DATAFILE -)\n"
+    "  --format mcs|rbt|bit  the format of the data read from standard input (DATAFILE -)\n"
     "  --no-config           do not read ./tavrenk.cfg\n"
     "  --progress=lines      progress on standard error as lines \"progress STAGE BYTES TOTAL\"\n"
     "                        (STAGE start, configure, send, check; TOTAL - when unknown)\n"
@@ -39,9 +39,10 @@ constexpr std::string_view kWriteOptionsHelp =
     "Ctrl-C (SIGINT) or SIGTERM cancels a download before the target is released.\n"
     "\n"
     "Exit status: 0 success; 20 data file cannot be opened (or is not a regular file);\n"
-    "  21 not an MCS or RBT file; 22 port address rejected; 23 data file read error;\n"
+    "  21 not an MCS, RBT or BIT file; 22 port address rejected; 23 data file read error;\n"
     "  24 data file changed while it was read; 30 port cannot be opened;\n"
     "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
+    "  151-155 a .bit file's result code 301-305;\n"
     "  64 usage error; 73 trace or dump file cannot be written;\n"
     "  130 cancelled by SIGINT, 143 by SIGTERM, 129 by a hang-up.\n";
 
@@ -60,7 +61,7 @@ const std::string kCliUsage = Joined({
     "       tavrenk-cli --help | --version | write --help\n"
     "\n"
     "Commands:\n"
-    "  write      load DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
+    "  write      load DATAFILE (.mcs, .rbt or .bit; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
     "             - reads the data from standard input, in the format --format names\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
     "  ports      list the parallel ports of this computer, whether each can be used, and what to do\n"
@@ -73,7 +74,7 @@ const std::string kCliUsage = Joined({
 const std::string kWriteUsage = Joined({
     kWriteSynopsis,
     "\n"
-    "Loads DATAFILE (.mcs or .rbt; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
+    "Loads DATAFILE (.mcs, .rbt or .bit; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
     "- reads the data from standard input, in the format --format names.\n"
     "Reads ./tavrenk.cfg first (unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,

@@ -57,6 +57,15 @@ class TracingProvider final : public PortProvider {
 
 void PrintMessage(std::string_view message) { std::cerr << message << '\n'; }
 
+// An exit status has eight bits: the codes of the .bit reader leave the
+// program as 151-159, so that none is cut to another code or to success.
+constexpr int kFirstBitCode = CodeOf(DownloadResult::kBitNotABitstream);
+constexpr int kBitCodeExitOffset = 150;
+
+int ExitStatusOf(int status) {
+  return status >= kFirstBitCode && status < kFirstBitCode + 9 ? status - kBitCodeExitOffset : status;
+}
+
 Settings EffectiveSettings(const CliOptions& options) {
   Settings settings;
   SetDefaultSettings(settings);
@@ -172,7 +181,7 @@ RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& ca
   const DownloadOutcome outcome = RunDownload(options, settings, ports, cancel, bytesRead);
   ReportOutcome(settings, outcome);
 
-  int status = outcome.status;
+  int status = ExitStatusOf(outcome.status);
   if (status == CodeOf(DownloadResult::kCancelled)) status = CancelExitStatus();
   if (std::string error; !ports.Finish(error)) {
     std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';

@@ -18,7 +18,7 @@ bool TextReader::Refill() {
   }
   position_ = 0;
   filled_ = chunk.count;
-  const void* ctrlZ = std::memchr(buffer_.data(), kCtrlZ, filled_);
+  const void* ctrlZ = binary_ ? nullptr : std::memchr(buffer_.data(), kCtrlZ, filled_);
   contentEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer_.data()) : filled_;
   bytesRead_ += chunk.count;
   if (observer_) observer_(bytesRead_);

@@ -25,6 +25,10 @@ class TextReader {
 
   explicit TextReader(ByteSource& source, std::size_t bufferSize = 16384);
 
+  // For binary files: a Ctrl-Z is a byte like any other. Call before the
+  // first read.
+  void ReadAsBinary() { binary_ = true; }
+
   // Called after each refill with the number of bytes read from the source
   // so far: a cheap, rare progress tick.
   void SetProgressObserver(std::function<void(std::uint64_t)> observer) { observer_ = std::move(observer); }
@@ -33,7 +37,7 @@ class TextReader {
   int Peek() {
     if (position_ == filled_ && !Refill()) return kEnd;
     const char c = buffer_[position_];
-    if (c == kCtrlZ) {
+    if (c == kCtrlZ && !binary_) {
       ended_ = true;
       return kEnd;
     }
@@ -85,6 +89,7 @@ class TextReader {
   std::size_t contentEnd_ = 0;  // the first Ctrl-Z in the buffer, or filled_
   std::uint64_t bytesRead_ = 0;
   bool ended_ = false;
+  bool binary_ = false;
   int errorNumber_ = 0;
   std::function<void(std::uint64_t)> observer_;
 };

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/text_reader.h"
 #include "link/simulator_link.h"
+#include "loaders/bit_loader.h"
 #include "loaders/mcs_loader.h"
 #include "loaders/rbt_loader.h"
 
@@ -28,6 +29,7 @@ struct FormatText {
 constexpr std::array kFormats{
     FormatText{DataFormat::kMcs, "MCS", "mcs"},
     FormatText{DataFormat::kRbt, "RBT", "rbt"},
+    FormatText{DataFormat::kBit, "BIT", "bit"},
 };
 
 struct StageText {
@@ -158,6 +160,7 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   switch (format) {
     case DataFormat::kMcs: result = McsTransfer(link, port, memoryIndex, file, onChecking); break;
     case DataFormat::kRbt: result = RbtTransfer(link, port, memoryIndex, file, onChecking); break;
+    case DataFormat::kBit: result = BitTransfer(link, port, memoryIndex, file, onChecking); break;
     case DataFormat::kUnknown: break;
   }
   if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());

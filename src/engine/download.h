@@ -21,14 +21,15 @@ std::string_view StageName(DownloadStage stage);
 std::string_view StageKeyword(DownloadStage stage);
 std::optional<DownloadStage> StageOfKeyword(std::string_view keyword);
 
-enum class DataFormat { kMcs, kRbt, kUnknown };
+enum class DataFormat { kMcs, kRbt, kBit, kUnknown };
 
-// The format the name's last three characters give, in any case.
+// The format the name's last three characters give, in any case; no dot
+// is needed: MCS, RBT or BIT.
 DataFormat FormatOf(std::string_view fileName);
-// "mcs", "rbt": the names --format takes.
+// "mcs", "rbt", "bit": the names --format takes.
 std::optional<DataFormat> FormatNamed(std::string_view name);
 std::string_view FormatName(DataFormat format);
-// "mcs|rbt", for usage texts.
+// "mcs|rbt|bit", for usage texts.
 std::string FormatNameList();
 
 struct DownloadProgress {
@@ -63,7 +64,6 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 // was never set, else empty.
 std::string_view PortAddressHint(std::string_view addressText);
 
-// "MCS" or "RBT" by the last three characters of the name, in any case.
 bool IsDataFileName(std::string_view name);
 
 // The checks made before the port is touched (extension, then address):

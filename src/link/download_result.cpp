@@ -49,6 +49,11 @@ constexpr std::array kResultTexts{
     ResultText{DownloadResult::kRbtMemoryTooSmall, kTooSmall},
     ResultText{DownloadResult::kRbtOnly256k, kOnly256k},
     ResultText{DownloadResult::kRbtBitCount, "Error in file: Number of bits differs from the Bits: line"},
+    ResultText{DownloadResult::kBitNotABitstream, "Error in file: Not a bitstream file"},
+    ResultText{DownloadResult::kBitHeaderCut, "Error in file: Header cut short"},
+    ResultText{DownloadResult::kBitNoBitstream, "Error in file: No bitstream in the header"},
+    ResultText{DownloadResult::kBitUnknownField, "Error in file: Unknown header field"},
+    ResultText{DownloadResult::kBitDataCut, "Error in file: Bitstream cut short"},
 };
 
 bool NamesTheFile(DownloadResult result) {

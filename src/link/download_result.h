@@ -36,6 +36,11 @@ enum class DownloadResult : std::uint16_t {
   kRbtMemoryTooSmall = 204,
   kRbtOnly256k = 205,
   kRbtBitCount = 206,
+  kBitNotABitstream = 301,
+  kBitHeaderCut = 302,
+  kBitNoBitstream = 303,
+  kBitUnknownField = 304,
+  kBitDataCut = 305,
 };
 
 inline constexpr std::uint16_t CodeOf(DownloadResult result) { return static_cast<std::uint16_t>(result); }

@@ -33,6 +33,7 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
   const std::string mcs = kExamples + "/blinky.mcs";
   const std::string rbt = kExamples + "/blinky.rbt";
   dir.Write("notes.txt", "hello");
+  dir.Write("notes.bit", "hello");
   const struct Case {
     std::vector<std::string> args;
     int status;
@@ -51,6 +52,7 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
       {{"write", mcs, "--board=emulator:absent", "--port=378"}, 110, "Error in communication with Simulator\n"},
       {{"write", mcs, "--board", "emulator:badecho", "--port", "378"}, 110, "Error in communication with Simulator\n"},
       {{"write", rbt, "--board", "emulator:miscount", "--port", "378"}, 203, "Error in communication with Simulator\n"},
+      {{"write", "notes.bit", "--board", "emulator", "--port", "378"}, 151, "Error in file: Not a bitstream file\n"},
       {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "XC1718D"}, 0, ""},
       {{"write", mcs, "--board", "emulator", "--port", "378", "--memory", "0", "--reset", "high"}, 0, ""},
       {{"write", mcs, "--board", "emulator", "--port", "37880"}, 64, "tavrenk-cli: --port takes at most four"},
@@ -193,6 +195,28 @@ TEST(Cli, AnOutputThatCannotBeCreatedStopsTheRunBeforeThePort) {
   EXPECT_EQ(run.err, "Can't create dump file none/out.bin: No such file or directory\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
       << "no trace, no temporary";
+}
+
+// The stored bytes and the port trace of one download on the emulator.
+std::pair<std::string, std::string> DumpAndTrace(const std::string& file, const ScratchDir& dir) {
+  const CliRun run = RunCli(
+      {"write", file, "--board", "emulator", "--port", "378", "--dump", "out.bin", "--trace", "out.trace"}, dir.Path());
+  EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+  return {ReadWholeFile(dir.Path() / "out.bin"), ReadWholeFile(dir.Path() / "out.trace")};
+}
+
+TEST(Cli, FilesOfTodaysToolsStoreWhatTheExamplesStore) {
+  ScratchDir dir;
+  const std::string bit = dir.Write("blinky.bit", BitFile(RbtBitstream(ReadWholeFile(kExamples + "/blinky.rbt"))));
+  const auto rbt = DumpAndTrace(kExamples + "/blinky.rbt", dir);
+  EXPECT_EQ(DumpAndTrace(bit, dir), rbt);
+  EXPECT_GT(rbt.first.size(), 1u);
+
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";
+  const std::string linear = (dir.Path() / "x.mcs").string();
+  ASSERT_EQ(std::system(("srec_cat " + kExamples + "/blinky.mcs -intel -o " + linear + " -intel").c_str()), 0);
+  ASSERT_EQ(ReadWholeFile(linear).substr(0, 15), ":020000040000FA");
+  EXPECT_EQ(DumpAndTrace(linear, dir), DumpAndTrace(kExamples + "/blinky.mcs", dir));
 }
 
 // Expands "LINE *N" and returns the accesses in order.

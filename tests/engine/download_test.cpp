@@ -77,8 +77,9 @@ TEST(Download, PicksTheLoaderByTheLastThreeCharacters) {
   struct Case {
     const char* name;
     bool accepted;
-  } cases[] = {{"design.mcs", true}, {"DESIGN.MCS", true}, {"DESIGNRBT", true}, {"MCS", true}, {"x.Rbt", true},
-               {"CS", false},        {"Not read", false},  {"a.hex", false},    {"", false}};
+  } cases[] = {{"design.mcs", true}, {"DESIGN.MCS", true}, {"DESIGNRBT", true}, {"MCS", true},       {"x.Rbt", true},
+               {"top.bit", true},    {"TOP.BIT", true},    {"x.Bit", true},     {"DESIGNBIT", true}, {"CS", false},
+               {"Not read", false},  {"a.hex", false},     {"", false}};
   for (const Case& c : cases) EXPECT_EQ(IsDataFileName(c.name), c.accepted) << c.name;
 }
 
@@ -212,6 +213,16 @@ TEST(DownloadResultTable, SharesTextsAndNamesEveryCode) {
   EXPECT_EQ(DownloadMessage(static_cast<DownloadResult>(57)), "Download failed with error code 57");
   for (std::uint16_t code = 1; code < 300; ++code) {
     EXPECT_FALSE(DownloadMessage(static_cast<DownloadResult>(code)).empty()) << code;
+  }
+}
+
+TEST(DownloadResultTable, BitstreamFileCodesAreFileErrors) {
+  for (const DownloadResult code :
+       {DownloadResult::kBitNotABitstream, DownloadResult::kBitHeaderCut, DownloadResult::kBitNoBitstream,
+        DownloadResult::kBitUnknownField, DownloadResult::kBitDataCut}) {
+    EXPECT_EQ(DownloadMessage(code).rfind("Error in file: ", 0), 0u) << CodeOf(code);
+    EXPECT_GE(CodeOf(code), 301);
+    EXPECT_LE(CodeOf(code), 309);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/byte_source.h"
 #include "common/text_reader.h"
 #include "link/simulator_link.h"
+#include "loaders/bit_loader.h"
 #include "loaders/mcs_loader.h"
 #include "loaders/rbt_loader.h"
 
@@ -27,7 +28,16 @@ struct BoardRun {
   }
 };
 
-enum class Format { kMcs, kRbt };
+enum class Format { kMcs, kRbt, kBit };
+
+inline DownloadResult RunLoader(Format format, SimulatorLink& link, std::uint8_t memoryIndex, TextReader& file) {
+  switch (format) {
+    case Format::kMcs: return McsTransfer(link, kTestPort, memoryIndex, file);
+    case Format::kRbt: return RbtTransfer(link, kTestPort, memoryIndex, file);
+    case Format::kBit: return BitTransfer(link, kTestPort, memoryIndex, file);
+  }
+  return DownloadResult::kUnexpectedFormat;
+}
 
 inline BoardRun LoadOnBoard(Format format, ByteSource& source, std::uint8_t memoryIndex = 5,
                             BoardOptions options = {}) {
@@ -36,9 +46,7 @@ inline BoardRun LoadOnBoard(Format format, ByteSource& source, std::uint8_t memo
   link.LinkStartBoard(kTestPort);
   link.LinkConfigure(kTestPort, memoryIndex, 0);
   TextReader file(source);
-  const DownloadResult result = format == Format::kMcs ? McsTransfer(link, kTestPort, memoryIndex, file)
-                                                       : RbtTransfer(link, kTestPort, memoryIndex, file);
-  return BoardRun{result, board};
+  return BoardRun{RunLoader(format, link, memoryIndex, file), board};
 }
 
 inline BoardRun LoadOnBoard(Format format, const std::string& text, std::uint8_t memoryIndex = 5,

@@ -77,6 +77,54 @@ inline std::string RbtFile(const std::vector<std::uint8_t>& data, std::size_t ro
   return text;
 }
 
+// The bytes of an RBT file's bit lines, eight bits to a byte with the
+// first bit most significant, as a .bit file holds its bitstream; a last
+// group of fewer than eight bits is dropped, as the RBT loader drops it.
+inline std::string RbtBitstream(const std::string& rbt) {
+  std::string bytes;
+  unsigned value = 0, bits = 0, line = 1;
+  for (std::size_t i = 0; i < rbt.size(); ++i) {
+    const char c = rbt[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\n' || i + 1 >= rbt.size() || rbt[i + 1] != '\n') ++line;
+      continue;
+    }
+    if (line <= 7) continue;
+    value = value << 1 | (c == '1' ? 1u : 0u);
+    if (++bits == 8) {
+      bytes += static_cast<char>(value);
+      value = bits = 0;
+    }
+  }
+  return bytes;
+}
+
+// The header fields of a .bit file that a test builds.
+struct BitFields {
+  std::string designName = "blinky.ncd;UserID=0xFFFFFFFF";
+  std::string part = "3s50evq100";
+  std::string date = "2026/12/23";
+  std::string time = "19:30:00";
+};
+
+inline std::string BigEndian(std::uint32_t value, int bytes) {
+  std::string text;
+  for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return text;
+}
+
+// A Xilinx .bit file: the 9-byte magic field, the field 0001, the text
+// fields a-d (each closed by a NUL), then 'e' and the bitstream.
+inline std::string BitFile(const std::string& bitstream, const BitFields& fields = {}) {
+  std::string file = BigEndian(9, 2) + std::string("\x0F\xF0\x0F\xF0\x0F\xF0\x0F\xF0\x00", 9) + BigEndian(1, 2);
+  const std::pair<char, const std::string*> texts[] = {
+      {'a', &fields.designName}, {'b', &fields.part}, {'c', &fields.date}, {'d', &fields.time}};
+  for (const auto& [key, text] : texts) {
+    file += key + BigEndian(static_cast<std::uint32_t>(text->size() + 1), 2) + *text + '\0';
+  }
+  return file + 'e' + BigEndian(static_cast<std::uint32_t>(bitstream.size()), 4) + bitstream;
+}
+
 // A fresh directory under the system's temporary folder, removed at the end.
 class ScratchDir {
  public:
