@@ -90,6 +90,7 @@ DownloadResult ReadBitHeader(TextReader& file, BitHeader& header) {
 }
 
 DownloadResult BitLoader::SendByte(std::uint8_t value) {
+  if (target_.link.Cancelled()) return DownloadResult::kCancelled;
   target_.link.LinkWriteByte(target_.port, value);
   return ++bytesSent_ >= target_.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
 }
@@ -117,7 +118,9 @@ DownloadResult BitLoader::BitTransfer(const CheckingHook& onChecking) {
   // Whatever follows the bitstream is not read.
   if (const auto result = SendBitstream(header.bitstreamLength); result != DownloadResult::kSuccess) return result;
 
-  if (SendByte(kRbtClosingByte) != DownloadResult::kSuccess) return DownloadResult::kRbtMemoryTooSmall;
+  if (const auto result = SendByte(kRbtClosingByte); result != DownloadResult::kSuccess) {
+    return result == DownloadResult::kCancelled ? result : DownloadResult::kRbtMemoryTooSmall;
+  }
   return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
                         onChecking);
 }

@@ -144,6 +144,21 @@ TEST(BitLoader, AReadErrorNeverPassesAsACompleteLoad) {
   EXPECT_EQ(LoadOnBoard(Format::kBit, complete).result, DownloadResult::kSuccess);
 }
 
+TEST(BitLoader, ACancelStopsBeforeTheNextByte) {
+  auto board = std::make_shared<EmulatedBoard>(kTestPort);
+  CancelToken cancel;
+  SimulatorLink link(*board, &cancel);
+  ASSERT_EQ(link.LinkStartBoard(kTestPort), DownloadResult::kSuccess);
+  ASSERT_EQ(link.LinkConfigure(kTestPort, 5, 0), DownloadResult::kSuccess);
+  const std::string bit = BitFile(AsString(PatternBytes(100)));
+  MemorySource source(bit);
+  TextReader file(source);
+  cancel.Cancel();
+  EXPECT_EQ(BitTransfer(link, kTestPort, 5, file), DownloadResult::kCancelled);
+  EXPECT_EQ(board->ByteCounter(), 0u);
+  EXPECT_FALSE(board->TargetReleased());
+}
+
 TEST(BitLoader, StreamsALargeFileInBoundedMemory) {
   // A bitstream of 64 MB, made as it is read, with room for 16 MB more
   // memory: the load stops at the capacity without holding the file.
