@@ -118,11 +118,8 @@ DownloadResult BitLoader::BitTransfer(const CheckingHook& onChecking) {
   // Whatever follows the bitstream is not read.
   if (const auto result = SendBitstream(header.bitstreamLength); result != DownloadResult::kSuccess) return result;
 
-  if (const auto result = SendByte(kRbtClosingByte); result != DownloadResult::kSuccess) {
-    return result == DownloadResult::kCancelled ? result : DownloadResult::kRbtMemoryTooSmall;
-  }
-  return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
-                        onChecking);
+  const DownloadResult closingByte = SendByte(kRbtClosingByte);
+  return FinishBitstream(target_, file_, closingByte, bytesSent_, onChecking);
 }
 
 DownloadResult BitTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,

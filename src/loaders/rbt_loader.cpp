@@ -115,11 +115,8 @@ DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
   // The tools write the exact count; a file cut short (or still being
   // written) ends its bit lines early and would otherwise pass.
   if (headerBits_ && *headerBits_ != bitsRead) return DownloadResult::kRbtBitCount;
-  if (const auto result = SendByte(kRbtClosingByte); result != DownloadResult::kSuccess) {
-    return result == DownloadResult::kCancelled ? result : DownloadResult::kRbtMemoryTooSmall;
-  }
-  return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
-                        onChecking);
+  const DownloadResult closingByte = SendByte(kRbtClosingByte);
+  return FinishBitstream(target_, file_, closingByte, bytesSent_, onChecking);
 }
 
 DownloadResult RbtTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,

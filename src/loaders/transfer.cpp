@@ -30,4 +30,12 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
   return DownloadResult::kSuccess;
 }
 
+DownloadResult FinishBitstream(const TransferTarget& target, const TextReader& file, DownloadResult closingByte,
+                               std::uint32_t bytesSent, const CheckingHook& onChecking) {
+  if (closingByte == DownloadResult::kMemoryTooSmall) return DownloadResult::kRbtMemoryTooSmall;
+  if (closingByte != DownloadResult::kSuccess) return closingByte;
+  return FinishTransfer(target, file, bytesSent, DownloadResult::kRbtCommunication, DownloadResult::kRbtOnly256k,
+                        onChecking);
+}
+
 }  // namespace tavrenk

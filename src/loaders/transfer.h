@@ -32,6 +32,12 @@ void BeginTransfer(const TransferTarget& target);
 DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& file, std::uint32_t bytesSent,
                               DownloadResult miscount, DownloadResult only256k, const CheckingHook& onChecking);
 
+// The end of a bitstream's load (RBT, BIT), once its closing byte was sent
+// with the result closingByte: that byte reaching the capacity is 204, then
+// the closing steps with the bitstream codes 203 and 205.
+DownloadResult FinishBitstream(const TransferTarget& target, const TextReader& file, DownloadResult closingByte,
+                               std::uint32_t bytesSent, const CheckingHook& onChecking);
+
 // A failed read ends the file early, so whatever a loader made of it, the
 // read error is the cause.
 inline DownloadResult ReadErrorOr(const TextReader& file, DownloadResult result) {

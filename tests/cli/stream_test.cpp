@@ -95,7 +95,7 @@ TEST(CliStdin, UsageErrors) {
     std::string err;
   } cases[] = {
       {{"write", "-"}, "tavrenk-cli: data from standard input (-) needs --format mcs|rbt"},
-      {{"write", "-", "--format", "hex"}, "tavrenk-cli: --format takes mcs|rbt, not \"hex\""},
+      {{"write", "-", "--format", "hex"}, "tavrenk-cli: --format takes mcs|rbt|bit, not \"hex\""},
       {{"write", mcs, "--format", "mcs"}, "tavrenk-cli: --format is for data from standard input (-)"},
       {{"write", mcs, "--progress", "bar"}, "tavrenk-cli: --progress takes lines, not \"bar\""},
       {{"write", mcs, "--no-config=yes"}, "tavrenk-cli: --no-config takes no value"},
