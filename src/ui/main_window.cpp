@@ -236,7 +236,7 @@ void MainWindow::WriteIntoSimulator() {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts());
   dialog.LoadSettings(app_.CurrentSettings());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }

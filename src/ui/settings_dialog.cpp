@@ -1,6 +1,7 @@
 #include "ui/settings_dialog.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -23,11 +24,37 @@ void SetChecked(QRadioButton* radio, bool checked) {
   if (group) group->setExclusive(true);
 }
 
+// "This computer: 378 (parport0), D010 (parport1)", each address a link
+// that fills the field; or that there is none.
+QString PortListText(const PortSurvey& ports) {
+  QString items;
+  const auto add = [&items](const QString& item) { items += (items.isEmpty() ? "" : ", ") + item; };
+  for (const PortReport& port : ports.ports) {
+    const QString address = ToQString(AddressText(port.entry.base));
+    add(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
+  }
+  for (int number : ports.unreadable) add(ToQString(ParportName(number)) + " (address unknown)");
+  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items);
+}
+
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings)
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports)
     : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
   AddressEdit()->setMaxLength(kAddressLength);
+  ShowPorts(ports);
+}
+
+void SettingsDialog::ShowPorts(const PortSurvey& ports) {
+  auto* list = qobject_cast<QLabel*>(Control(kIdPortList));
+  list->setWordWrap(true);
+  list->setText(PortListText(ports));
+  // By mouse only: the edit field and the two buttons stay the only tab stops.
+  list->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(list, &QLabel::linkActivated, this, [this](const QString& address) {
+    AddressEdit()->setText(address);
+    AddressEdit()->setFocus();
+  });
 }
 
 QRadioButton* SettingsDialog::Radio(int id) const { return qobject_cast<QRadioButton*>(Control(id)); }

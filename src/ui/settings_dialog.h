@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/settings.h"
+#include "parport/parport_survey.h"
 #include "ui/framework/template_dialog.h"
 
 class QLineEdit;
@@ -15,7 +16,9 @@ class SettingsDialog final : public TemplateDialog {
   Q_OBJECT
 
  public:
-  SettingsDialog(QWidget* parent, Settings& settings);
+  // ports: the parallel ports of this computer, listed under the address;
+  // picking one fills the address field.
+  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {});
 
   // A radio button is checked when its flag is 1; the edit shows the address.
   void LoadSettings(const Settings& settings);
@@ -28,6 +31,7 @@ class SettingsDialog final : public TemplateDialog {
  private:
   QRadioButton* Radio(int id) const;
   QLineEdit* AddressEdit() const;
+  void ShowPorts(const PortSurvey& ports);
 
   Settings& settings_;
 };

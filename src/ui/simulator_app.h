@@ -4,6 +4,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
+#include "parport/parport_survey.h"
 #include "ui/layout_units.h"
 
 namespace tavrenk {
@@ -36,12 +37,21 @@ class SimulatorApp final {
   void SetHelpWindow(HelpWindow* window) { helpWindow_ = window; }
 
   PortProvider& Ports() { return *board_.provider; }
+
+  // The parallel ports of this computer, as the settings dialog lists them.
+  PortSurvey SurveyPorts() const { return SurveyParports(*portSystem_, portLocations_); }
+  void SetPortLocations(std::shared_ptr<ParportSystem> system, ParportLocations locations) {
+    portSystem_ = std::move(system);
+    portLocations_ = std::move(locations);
+  }
   bool EmulatedBoard() const { return board_.emulated; }
 
  private:
   Settings settings_;
   LayoutUnits units_;
   BoardChoice board_;
+  std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
+  ParportLocations portLocations_;
   QPointer<MainWindow> mainWindow_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;

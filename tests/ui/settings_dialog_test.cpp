@@ -1,9 +1,13 @@
 #include "ui/settings_dialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "engine/download.h"
+#include "parport/parport_fakes.h"
+#include "support/port_address_cases.h"
 #include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
@@ -200,6 +204,62 @@ TEST_F(SettingsDialogTest, TheTwoRadioGroupsAreApartAndOnlyEditAndButtonsAreTabS
     EXPECT_EQ(tabStops, (std::vector<int>{kIdPortAddress, kIdOk, kIdCancel}));
     Press(dialog, kIdCancel);
   });
+}
+
+// The address table of the check, typed into the field.
+class SettingsDialogAddressTable : public SettingsDialogTest, public ::testing::WithParamInterface<PortAddressCase> {};
+
+TEST_P(SettingsDialogAddressTable, FieldMeansWhatTheCheckSays) {
+  const PortAddressCase& c = GetParam();
+  RunSetting([&](SettingsDialog& dialog) {
+    Type(dialog, c.text.c_str());
+    if (!FitsAddressField(c)) {
+      EXPECT_EQ(Edit(dialog)->text().toStdString(), c.text.substr(0, kPortAddressLength)) << "the field takes no more";
+      return;
+    }
+    Press(dialog, kIdOk);
+    EXPECT_EQ(dialog.isVisible(), !c.port.has_value());
+  });
+  if (!FitsAddressField(c)) return;
+  EXPECT_EQ(warnings.size(), c.port ? 0u : 1u);
+  EXPECT_EQ(CurrentSettings().portAddress, c.port ? c.text : "   ");
+  if (c.port) {
+    EXPECT_EQ(CheckPortAddress(CurrentSettings().portAddress), c.port);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SettingsDialogAddressTable, ::testing::ValuesIn(PortAddressCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QLabel* PortList(SettingsDialog& dialog) { return qobject_cast<QLabel*>(dialog.Control(kIdPortList)); }
+
+TEST_F(SettingsDialogTest, ComputerWithoutPortsSaysSo) {
+  RunSetting([&](SettingsDialog& dialog) {
+    EXPECT_EQ(PortList(dialog)->text().toStdString(), "This computer: no parallel port");
+  });
+}
+
+TEST_F(SettingsDialogTest, PickingAListedPortFillsTheAddress) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Made());
+  tree.Write("dev/parport0", "");
+  tree.Write("dev/parport1", "");
+  App().SetPortLocations(
+      SystemParport(),
+      {WriteProcTree(tree, {Port("parport0", "888\t1912\n", {"lp"}), Port("parport1", "53264\t53248\n")}),
+       tree.Path("dev")});
+  RunSetting([&](SettingsDialog& dialog) {
+    QLabel* list = PortList(dialog);
+    EXPECT_EQ(list->text().toStdString(),
+              "This computer: <a href=\"378\">378</a> (parport0), <a href=\"D010\">D010</a> (parport1)");
+    EXPECT_TRUE(list->isVisible());
+    emit list->linkActivated("D010");
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "D010");
+    EXPECT_TRUE(Edit(dialog)->hasFocus());
+    Press(dialog, kIdOk);
+  });
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(CurrentSettings().portAddress, "D010");
 }
 
 }  // namespace

@@ -171,6 +171,9 @@ class UiTest : public ::testing::Test {
     app_.reset();
     SettleWindows();
     app_ = std::make_unique<SimulatorApp>(std::move(board));
+    // The settings dialog lists the ports of a computer without any, unless
+    // a test gives it a tree of its own.
+    app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
     app_->InitInstance();
     SettleWindows();
     return *app_;

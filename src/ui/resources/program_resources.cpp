@@ -56,7 +56,9 @@ constexpr std::uint32_t kPushButton = kWsTabStop;
 constexpr std::uint32_t kBorderedEdit = kWsBorder | kWsTabStop;
 
 // Dialog "SETTINGW". Only the edit field and the two push buttons are tab
-// stops; the "$" of the last text stands just left of the edit field.
+// stops; the "$" of the last text stands just left of the edit field, which
+// takes four digits. Under it, the ports of this computer, on one line (a
+// second when there are many).
 constexpr std::array kSettingsControls{
     ControlTemplate{kIdMemoryFirst + 0, ControlClass::kButton, kRadioStartingGroup, "XC1718D", 9, 13, 45, 10},
     ControlTemplate{kIdMemoryFirst + 1, ControlClass::kButton, kRadio, "XC1736D", 9, 23, 45, 10},
@@ -69,10 +71,11 @@ constexpr std::array kSettingsControls{
     ControlTemplate{kIdResetLow, ControlClass::kButton, kRadioStartingGroup, "Low", 65, 13, 46, 10},
     ControlTemplate{kIdResetHigh, ControlClass::kButton, kRadio, "High", 65, 21, 46, 11},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Parallel port:", 65, 45, 56, 8},
-    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 127, 52, 17, 12},
-    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 27, 79, 36, 14},
-    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 79, 79, 35, 14},
+    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 127, 52, 24, 12},
+    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 43, 98, 36, 14},
+    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 95, 98, 35, 14},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 60, 8},
+    ControlTemplate{kIdPortList, ControlClass::kStatic, kLabel, "This computer:", 8, 76, 166, 16},
 };
 
 constexpr std::array kAboutControls{
@@ -86,7 +89,7 @@ constexpr std::array kAboutControls{
 constinit const MenuTemplate kMainMenu{kMainMenuName, kMainPopups};
 constinit const AcceleratorTable kMainAccelerators{kAcceleratorTableName, kAcceleratorEntries};
 constinit const DialogTemplate kSettingsDialog{
-    kSettingsDialogName, "Tavrenk - setting ", 20, 15, 146, 102, "Arial CE", 11, kSettingsControls};
+    kSettingsDialogName, "Tavrenk - setting ", 20, 15, 178, 120, "Arial CE", 11, kSettingsControls};
 constinit const DialogTemplate kAboutDialog{kAboutDialogName, "About Simulator", 23, 19, 132, 64, "Arial", 10,
                                             kAboutControls};
 

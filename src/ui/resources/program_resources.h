@@ -26,6 +26,7 @@ inline constexpr int kIdMemoryFirst = 200;  // 200 + memory-type index
 inline constexpr int kIdResetLow = 210;
 inline constexpr int kIdResetHigh = 211;
 inline constexpr int kIdPortAddress = 230;
+inline constexpr int kIdPortList = 231;  // the ports of this computer, under the address
 
 // The program's resources, each under its resource name above.
 extern const MenuTemplate kMainMenu;
