@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "board_choice/board_choice.h"
 #include "common/output_file.h"
+#include "link/trace_file_provider.h"
 #include "ui/simulator_app.h"
 
 namespace {
@@ -15,14 +17,31 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitNoDisplay = 69;
 constexpr std::string_view kBoardOption = "--board";
+constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kUsage =
-    "usage: tavrenk [--board SPEC] | --help | --version\n"
+    "usage: tavrenk [--board SPEC] [--trace FILE] | --help | --version\n"
     "  SPEC: parport (the default), parport:/dev/parportN, ioport (root),\n"
-    "        or emulator[:256k,absent,miscount,badecho]\n";
+    "        or emulator[:256k,absent,miscount,badecho]\n"
+    "  FILE: every port access of the last download (FILE.vcd: as a waveform)\n";
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << problem << '\n' << kUsage;
   return kExitUsage;
+}
+
+// "--name VALUE" or "--name=VALUE" at argv[i]: true when it is that option,
+// with value set (empty for a missing VALUE) and i moved past it.
+bool TakeOption(std::string_view name, int argc, char** argv, int& i, std::optional<std::string>& value) {
+  const std::string_view argument = argv[i];
+  if (argument == name) {
+    value = i + 1 < argc ? argv[++i] : "";
+    return true;
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    value = std::string(argument.substr(name.size() + 1));
+    return true;
+  }
+  return false;
 }
 
 // Qt aborts when it finds no display; say so plainly instead.
@@ -43,15 +62,15 @@ int main(int argc, char** argv) {
   tavrenk::EnsureStandardDescriptors();
   // Our own option is read before Qt starts, so that a wrong one is told
   // even where there is no display; the rest is Qt's.
-  std::string boardSpec(tavrenk::kDefaultBoardSpec);
+  std::optional<std::string> boardSpec;
+  std::optional<std::string> traceFile;
   std::vector<char*> qtArguments{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == kBoardOption) {
-      if (i + 1 >= argc) return UsageError("--board needs a SPEC");
-      boardSpec = argv[++i];
-    } else if (argument.starts_with(std::string(kBoardOption) + "=")) {
-      boardSpec = argument.substr(kBoardOption.size() + 1);
+    if (TakeOption(kBoardOption, argc, argv, i, boardSpec)) {
+      if (boardSpec->empty()) return UsageError("--board needs a SPEC");
+    } else if (TakeOption(kTraceOption, argc, argv, i, traceFile)) {
+      if (traceFile->empty()) return UsageError("--trace needs a FILE");
     } else if (argument == "--help" || argument == "-h") {
       std::cout << kUsage;
       return 0;
@@ -62,8 +81,12 @@ int main(int argc, char** argv) {
       qtArguments.push_back(argv[i]);
     }
   }
-  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardSpec);
+  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardSpec.value_or(std::string(tavrenk::kDefaultBoardSpec)));
   if (!board.provider) return UsageError(board.error);
+  if (traceFile) {
+    board.provider = std::make_unique<tavrenk::TraceFileProvider>(
+        std::move(board.provider), *traceFile, [](const std::string& problem) { std::cerr << problem << '\n'; });
+  }
 
   if (!DisplayNamed(qtArguments)) {
     std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "

@@ -188,6 +188,30 @@ TEST_F(DesktopSessionTest, HelpSaveSettingAndExitByKeys) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+TEST_F(DesktopSessionTest, TraceHoldsTheDownloadAsTavrenkCliWritesIt) {
+  ASSERT_TRUE(StartDisplay());
+  scratch_.Write("tavrenk.cfg", "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=" + std::string(TAVRENK_EXAMPLES_DIR) +
+                                    "/blinky.mcs\r\nPort=LPTx\r\nAddress=378\r\n");
+  std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+  for (const char* name :
+       {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  Child program({TAVRENK_GUI_PATH, "--board", "emulator", "--trace", "desktop.vcd"}, environment, scratch_.Path());
+  const std::string main = WaitForWindow("^Tavrenk");
+  ASSERT_FALSE(main.empty()) << "the main window did not appear";
+  const std::filesystem::path trace = scratch_.Path() / "desktop.vcd";
+  PressOn(main, "F6");
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(trace); }, 30s)) << "F6 wrote no trace";
+  PressOn(main, "alt+x");
+  ASSERT_TRUE(program.WaitFor(10s).has_value()) << "Alt+X did not end the program";
+
+  Child cli({TAVRENK_CLI_PATH, "write", "--board", "emulator", "--trace", "cli.vcd"}, environment, scratch_.Path());
+  const std::optional<int> status = cli.WaitFor(30s);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(ReadWholeFile(trace) == ReadWholeFile(scratch_.Path() / "cli.vcd"));
+}
+
 // Needs no display: the board is chosen before the window is made.
 TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
   struct Case {
@@ -195,7 +219,8 @@ TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
     const char* says;
   };
   for (const Case& c : {Case{"--board bogus", "unknown board \"bogus\""}, Case{"--board emulator:fast", "fast"},
-                        Case{"--board", "--board needs a SPEC"}}) {
+                        Case{"--board", "--board needs a SPEC"}, Case{"--trace", "--trace needs a FILE"},
+                        Case{"--trace=", "--trace needs a FILE"}}) {
     SCOPED_TRACE(c.arguments);
     const std::string command = std::string(TAVRENK_GUI_PATH) + " " + c.arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
