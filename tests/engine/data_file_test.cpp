@@ -71,7 +71,8 @@ TEST(DataFile, ChangedDuringTheDownloadIsAFailure) {
   const struct {
     const char* name;
     std::string content;
-  } files[] = {{"d.mcs", McsFile(data)}, {"d.rbt", RbtFile(data)}};
+  } files[] = {
+      {"d.mcs", McsFile(data)}, {"d.rbt", RbtFile(data)}, {"d.bit", BitFile(std::string(data.begin(), data.end()))}};
   for (const auto& file : files) {
     for (const ChangeCase& c : kChanges) {
       SCOPED_TRACE(std::string(file.name) + " " + c.name);
