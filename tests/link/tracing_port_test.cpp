@@ -150,8 +150,8 @@ std::FILE* CountingStream(std::uint64_t& count) {
 }
 
 TEST(VcdTrace, AFullMegabitDownloadInBoundedMemory) {
-  // About 70 MB of changes, with room for 4 MB more memory: a writer that
-  // held its output, or any share of the accesses, would run out.
+  // About 58 MB of changes, with room for 4 MB more memory: a writer that
+  // held its output or the accesses would run out.
   constexpr std::size_t kHeadroom = std::size_t{4} << 20;
   // The largest file a 1-Mbit board takes: one byte less than its memory.
   const std::vector<std::uint8_t> data = PatternBytes(131071);

@@ -289,7 +289,7 @@ class Decoder(srd.Decoder):
             return
         self.phase = 'frames'
         b, e = self.status_bits, self.status_edges
-        end = e[-1] + (e[-1] - e[-2])
+        end = e[-1] + 1  # the last bit is taken at its edge
 
         def number(first, last):
             return int(''.join(str(x) for x in b[first:last]), 2)
