@@ -122,7 +122,7 @@ bool HelpPage::viewportEvent(QEvent* event) {
 void HelpPage::scrollContentsBy(int, int) { viewport()->update(); }
 
 void HelpPage::keyPressEvent(QKeyEvent* event) {
-  if (owner_.AcceleratorKey(*event)) return;
+  if (owner_.FilterMessage(*event)) return;
   owner_.HelpKeyDown(VirtualKeyOf(*event));
 }
 
@@ -149,7 +149,7 @@ HelpWindow::~HelpWindow() {
   if (app_.Help() == this) app_.SetHelpWindow(nullptr);
 }
 
-bool HelpWindow::AcceleratorKey(const QKeyEvent& event) { return main_.AcceleratorKey(event); }
+bool HelpWindow::FilterMessage(const QKeyEvent& event) { return main_.FilterMessage(event); }
 
 void HelpWindow::Focus() {
   raise();

@@ -85,7 +85,7 @@ class HelpWindow final : public QMainWindow {
   // Gives the window the keyboard focus and brings it to the front.
   void Focus();
   // Accelerators act on the main window whichever window has the focus.
-  bool AcceleratorKey(const QKeyEvent& event);
+  bool FilterMessage(const QKeyEvent& event);
 
  private:
   MainWindow& main_;

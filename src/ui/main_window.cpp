@@ -188,7 +188,7 @@ void MainWindow::LoadAccelerators() { accelerators_.Load(kMainAccelerators); }
 
 // Keys that reach the window from its client area or its menu bar; none
 // but the accelerators does anything here.
-void MainWindow::keyPressEvent(QKeyEvent* event) { AcceleratorKey(*event); }
+void MainWindow::keyPressEvent(QKeyEvent* event) { FilterMessage(*event); }
 
 void MainWindow::InvalidateClient() { client_->update(); }
 

@@ -61,7 +61,7 @@ class MainWindow final : public QMainWindow {
   void LoadAccelerators();
   // Key presses of the program's windows come here first: true when the
   // key was an accelerator and became a command of this window.
-  bool AcceleratorKey(const QKeyEvent& event) { return accelerators_.Translate(event); }
+  bool FilterMessage(const QKeyEvent& event) { return accelerators_.Translate(event); }
 
   // The client area, where the status display is drawn.
   QWidget* ClientWidget() const { return client_; }
