@@ -18,7 +18,7 @@ constexpr std::string_view kWriteSynopsis =
     "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
     "                         [--board SPEC] [--trace FILE] [--dump FILE] [--no-config]\n"
     "                         [--progress=lines] [--watch [--settle MS]] [--] [DATAFILE]\n"
-    "       tavrenk-cli write - --format mcs|rbt [options]\n";
+    "       tavrenk-cli write - --format mcs|rbt|bit [options]\n";
 
 constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
@@ -56,6 +56,7 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
 
 const std::string kCliUsage = Joined({
     kWriteSynopsis,
+    "       tavrenk-cli info FILE... [--format text|json]\n"
     "       tavrenk-cli settings\n"
     "       tavrenk-cli ports\n"
     "       tavrenk-cli --help | --version | write --help\n"
@@ -63,6 +64,11 @@ const std::string kCliUsage = Joined({
     "Commands:\n"
     "  write      load DATAFILE (.mcs, .rbt or .bit; default: SimFile= of ./tavrenk.cfg) into the simulator;\n"
     "             - reads the data from standard input, in the format --format names\n"
+    "  info       for each FILE, without touching a port: its format, the bytes a download sends, the\n"
+    "             design, part, date and time its header names, and the PROM types that hold it (the\n"
+    "             smallest first); or the code and message its download would give. --format json:\n"
+    "             the same for scripts. Exit status 0 when every FILE loads on some PROM type, else\n"
+    "             the first failure's\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
     "  ports      list the parallel ports of this computer, whether each can be used, and what to do\n"
     "             if not (exit status 0 when one can be used, 30 when none)\n"
@@ -169,12 +175,43 @@ std::string SetDataFile(CliOptions& options, const std::string& name) {
 
 CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }
 
+// info FILE... [--format text|json] [--] [FILE...]
+CliParse ParseInfo(const std::vector<std::string>& args, CliOptions options) {
+  options.command = CliCommand::kInfo;
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string name = args[i];
+    if (optionsEnded || name.rfind("--", 0) != 0) {
+      options.infoFiles.push_back(name);
+      continue;
+    }
+    if (name == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::optional<std::string> value;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name != "--format") return Fail("unknown option \"" + name + "\" (info takes --format text|json)");
+    if (!value) {
+      if (i + 1 == args.size()) return Fail("--format needs a value");
+      value = args[++i];
+    }
+    if (*value != "text" && *value != "json") return Fail("info --format takes text or json, not \"" + *value + "\"");
+    options.infoJson = *value == "json";
+  }
+  if (options.infoFiles.empty()) return Fail("info needs at least one data file");
+  return CliParse{std::move(options), {}};
+}
+
 }  // namespace
 
 CliParse ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions options;
   options.boardSpec = std::string(kDefaultBoardSpec);
-  if (args.empty()) return Fail("no command given (write, settings or ports)");
+  if (args.empty()) return Fail("no command given (write, info, settings or ports)");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") return CliParse{std::move(options), {}};
   if (command == "--version") {
@@ -186,7 +223,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     if (args.size() > 1) return Fail(command + " takes no arguments");
     return CliParse{std::move(options), {}};
   }
-  if (command != "write") return Fail("unknown command \"" + command + "\" (write, settings or ports)");
+  if (command == "info") return ParseInfo(args, std::move(options));
+  if (command != "write") return Fail("unknown command \"" + command + "\" (write, info, settings or ports)");
   options.command = CliCommand::kWrite;
 
   bool optionsEnded = false;

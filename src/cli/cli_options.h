@@ -11,7 +11,7 @@
 
 namespace tavrenk {
 
-enum class CliCommand { kWrite, kWriteHelp, kSettings, kPorts, kHelp, kVersion };
+enum class CliCommand { kWrite, kWriteHelp, kInfo, kSettings, kPorts, kHelp, kVersion };
 
 // What the command line asked for; settings given here override tavrenk.cfg.
 struct CliOptions {
@@ -29,6 +29,8 @@ struct CliOptions {
   bool progressLines = false;        // --progress=lines
   bool watch = false;
   std::chrono::milliseconds settle{300};
+  std::vector<std::string> infoFiles;  // info: the files to look at
+  bool infoJson = false;               // info --format json
 
   bool FromStandardInput() const { return dataFile && *dataFile == kStandardInputName; }
   static constexpr std::string_view kStandardInputName = "-";

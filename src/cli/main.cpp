@@ -13,6 +13,7 @@
 #include "board/emulated_board.h"
 #include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
+#include "cli/info_report.h"
 #include "cli/progress_display.h"
 #include "cli/watch_loop.h"
 #include "common/output_file.h"
@@ -234,6 +235,19 @@ int RunPorts() {
   return survey.AnyUsable() ? 0 : kStatusPortUnavailable;
 }
 
+// Touches no port and reads no tavrenk.cfg: only the files named.
+int RunInfo(const CliOptions& options) {
+  std::vector<InspectedFile> files;
+  int status = 0;
+  for (const std::string& name : options.infoFiles) {
+    files.emplace_back(name, InspectDataFile(name));
+    if (status == 0) status = ExitStatusOf(files.back().second.status);
+  }
+  const std::string report = options.infoJson ? InfoJson(files) : InfoText(files);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  return std::fflush(stdout) == 0 ? status : kExitCantCreate;
+}
+
 int Run(const std::vector<std::string>& args) {
   CliParse parsed = ParseCommandLine(args);
   if (!parsed.options) {
@@ -246,6 +260,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kSettings: return RunSettings();
     case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
+    case CliCommand::kInfo: return RunInfo(*parsed.options);
   }
   return kExitUsage;
 }

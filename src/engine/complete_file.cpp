@@ -8,6 +8,7 @@
 #include "common/byte_source.h"
 #include "common/text_reader.h"
 #include "engine/download.h"
+#include "loaders/bit_loader.h"
 #include "loaders/rbt_loader.h"
 
 namespace tavrenk {
@@ -53,6 +54,21 @@ bool RbtLooksComplete(TextReader& file) {
   return bits >= expected;
 }
 
+// A .bit file is whole once it holds the bitstream its header announces;
+// a header that is no bitstream's is for the download to report.
+bool BitLooksComplete(TextReader& file) {
+  file.ReadAsBinary();
+  BitHeader header;
+  const DownloadResult result = ReadBitHeader(file, header);
+  if (result != DownloadResult::kSuccess) return result != DownloadResult::kBitHeaderCut;
+  std::uint64_t bytes = 0;
+  for (std::string_view chunk = file.Buffered(); !chunk.empty(); chunk = file.Buffered()) {
+    bytes += chunk.size();
+    file.Consume(chunk.size());
+  }
+  return bytes >= header.bitstreamLength;
+}
+
 }  // namespace
 
 bool DataFileLooksComplete(const std::string& path) {
@@ -63,6 +79,7 @@ bool DataFileLooksComplete(const std::string& path) {
   switch (FormatOf(path)) {
     case DataFormat::kMcs: return McsLooksComplete(file);
     case DataFormat::kRbt: return RbtLooksComplete(file);
+    case DataFormat::kBit: return BitLooksComplete(file);
     default: return true;
   }
 }

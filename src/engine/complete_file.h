@@ -6,7 +6,8 @@ namespace tavrenk {
 
 // Whether a data file looks whole, so that a load on change never sends
 // one that a tool is still writing: an MCS file ends with its end record;
-// an RBT file whose header gives "Bits:" holds at least that many bits.
+// an RBT file whose header gives "Bits:" holds at least that many bits; a
+// .bit file holds its whole header and the bitstream length it gives.
 // Other files, and RBT files without the line, count as whole. A file that
 // cannot be read counts as whole: the download then tells why.
 bool DataFileLooksComplete(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "loaders/rbt_loader.h"
 
@@ -34,24 +35,26 @@ bool ReadNumber(TextReader& file, int bytes, std::uint32_t& value) {
   return true;
 }
 
-// A text field of `length` bytes, kept up to its NUL.
+// A text field of `length` bytes, kept up to its NUL; a field the file
+// cuts short leaves text as it was.
 bool ReadText(TextReader& file, std::uint32_t length, std::string& text) {
-  text.clear();
+  std::string read;
   for (std::uint32_t i = 0; i < length; ++i) {
     const int c = file.Get();
     if (c == TextReader::kEnd) return false;
-    text += static_cast<char>(c);
+    read += static_cast<char>(c);
   }
-  text.resize(std::min(text.find('\0'), text.size()));
+  read.resize(std::min(read.find('\0'), read.size()));
+  text = std::move(read);
   return true;
 }
 
 std::string* TextField(BitHeader& header, int key) {
   switch (key) {
-    case 'a': return &header.designName;
-    case 'b': return &header.part;
-    case 'c': return &header.date;
-    case 'd': return &header.time;
+    case 'a': return &header.design.designName;
+    case 'b': return &header.design.part;
+    case 'c': return &header.design.date;
+    case 'd': return &header.design.time;
     default: return nullptr;
   }
 }

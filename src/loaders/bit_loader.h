@@ -3,16 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "loaders/design_facts.h"
 #include "loaders/transfer.h"
 
 namespace tavrenk {
 
 // What the header of a Xilinx .bit file names, and how long its bitstream is.
 struct BitHeader {
-  std::string designName;             // field 'a', up to its NUL
-  std::string part;                   // 'b'
-  std::string date;                   // 'c'
-  std::string time;                   // 'd'
+  DesignFacts design;                 // fields 'a' to 'd', each up to its NUL
   std::uint32_t bitstreamLength = 0;  // 'e', in bytes
 };
 

@@ -116,19 +116,38 @@ TEST(BitLoader, SendsEachByteBitReversedThenTheClosingByte) {
   EXPECT_EQ(run.Stored(), Received(bitstream));
 }
 
-TEST(BitLoader, ReadsTheHeaderFields) {
-  const std::string bit = BitFile("xy", {"top.ncd;UserID=0xFFFFFFFF", "xc3s50an-tqg144", "2026/12/23", "19:30:00"});
+struct HeaderRead {
+  DownloadResult result;
+  BitHeader header;
+  int next;  // the byte after the header
+};
+
+HeaderRead ReadHeaderOf(const std::string& bit) {
   MemorySource source(bit);
   TextReader file(source);
   file.ReadAsBinary();
-  BitHeader header;
-  ASSERT_EQ(ReadBitHeader(file, header), DownloadResult::kSuccess);
-  EXPECT_EQ(header.designName, "top.ncd;UserID=0xFFFFFFFF");
-  EXPECT_EQ(header.part, "xc3s50an-tqg144");
-  EXPECT_EQ(header.date, "2026/12/23");
-  EXPECT_EQ(header.time, "19:30:00");
-  EXPECT_EQ(header.bitstreamLength, 2u);
-  EXPECT_EQ(file.Get(), 'x');
+  HeaderRead read{};
+  read.result = ReadBitHeader(file, read.header);
+  read.next = file.Get();
+  return read;
+}
+
+TEST(BitLoader, ReadsTheHeaderFields) {
+  const std::string bit = BitFile("xy", {"top.ncd;UserID=0xFFFFFFFF", "xc3s50an-tqg144", "2026/12/23", "19:30:00"});
+  const HeaderRead read = ReadHeaderOf(bit);
+  ASSERT_EQ(read.result, DownloadResult::kSuccess);
+  EXPECT_EQ(read.header.design.designName, "top.ncd;UserID=0xFFFFFFFF");
+  EXPECT_EQ(read.header.design.part, "xc3s50an-tqg144");
+  EXPECT_EQ(read.header.design.date, "2026/12/23");
+  EXPECT_EQ(read.header.design.time, "19:30:00");
+  EXPECT_EQ(read.header.bitstreamLength, 2u);
+  EXPECT_EQ(read.next, 'x');
+
+  // A field the file cuts short gives no text.
+  const HeaderRead cut = ReadHeaderOf(bit.substr(0, bit.find("xc3s") + 4));
+  EXPECT_EQ(cut.result, DownloadResult::kBitHeaderCut);
+  EXPECT_EQ(cut.header.design.designName, "top.ncd;UserID=0xFFFFFFFF");
+  EXPECT_EQ(cut.header.design.part, "");
 }
 
 TEST(BitLoader, AReadErrorNeverPassesAsACompleteLoad) {
