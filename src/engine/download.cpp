@@ -132,6 +132,12 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
   return PortAddressHint(settings.portAddress);
 }
 
+std::string MessageWithHint(std::string_view message, std::string_view hint) {
+  std::string text(message);
+  if (!hint.empty()) text.append(1, '\n').append(hint);
+  return text;
+}
+
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,

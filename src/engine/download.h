@@ -95,6 +95,10 @@ DownloadOutcome CancelledOutcome();
 // The line that follows a download's message, or empty.
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
 
+// The text of a warning box: the message, then the hint on a line of its
+// own when there is one.
+std::string MessageWithHint(std::string_view message, std::string_view hint);
+
 // Opens the data file and hands it to the loader its extension names; for
 // codes about the file itself, reason receives the system's words.
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,

@@ -10,6 +10,7 @@
 #include "board_choice/board_choice.h"
 #include "common/output_file.h"
 #include "link/trace_file_provider.h"
+#include "ui/program_start.h"
 #include "ui/simulator_app.h"
 
 namespace {
@@ -19,10 +20,12 @@ constexpr int kExitNoDisplay = 69;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kUsage =
-    "usage: tavrenk [--board SPEC] [--trace FILE] | --help | --version\n"
+    "usage: tavrenk [--board SPEC] [--trace FILE] [--home] [DATAFILE] | --help | --version\n"
     "  SPEC: parport (the default), parport:/dev/parportN, ioport (root),\n"
     "        or emulator[:256k,absent,miscount,badecho]\n"
-    "  FILE: every port access of the last download (FILE.vcd: as a waveform)\n";
+    "  FILE: every port access of the last download (FILE.vcd: as a waveform)\n"
+    "  --home: work in the home directory (its tavrenk.cfg), as the desktop entry starts the program\n"
+    "  DATAFILE: the data file (.mcs, .rbt or .bit) to select at start-up\n";
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << problem << '\n' << kUsage;
@@ -64,10 +67,18 @@ int main(int argc, char** argv) {
   // even where there is no display; the rest is Qt's.
   std::optional<std::string> boardSpec;
   std::optional<std::string> traceFile;
+  bool home = false;
   std::vector<char*> qtArguments{argv[0]};
+  std::vector<std::string> fileNames;  // after "--", which Qt never sees
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (TakeOption(kBoardOption, argc, argv, i, boardSpec)) {
+    if (argument == "--") {
+      fileNames.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (argument == "--home") {
+      home = true;
+    } else if (TakeOption(kBoardOption, argc, argv, i, boardSpec)) {
       if (boardSpec->empty()) return UsageError("--board needs a SPEC");
     } else if (TakeOption(kTraceOption, argc, argv, i, traceFile)) {
       if (traceFile->empty()) return UsageError("--trace needs a FILE");
@@ -99,9 +110,22 @@ int main(int argc, char** argv) {
   QApplication application(qtArgumentCount, qtArguments.data());
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(TAVRENK_APP_ID));
-  const QStringList leftOver = QCoreApplication::arguments();
-  if (leftOver.size() > 1) return UsageError("unknown argument " + leftOver.at(1).toStdString());
+  // What Qt left over are names, taken as the bytes they were given.
+  std::vector<std::string> leftOver(qtArguments.begin() + 1, qtArguments.begin() + qtArgumentCount);
+  for (const std::string& argument : leftOver) {
+    if (argument.starts_with('-')) return UsageError("unknown argument " + argument);
+  }
+  fileNames.insert(fileNames.begin(), leftOver.begin(), leftOver.end());
+  if (fileNames.size() > 1) return UsageError("more than one data file");
 
-  tavrenk::SimulatorApp app(std::move(board));
+  // The name is taken from where the program was started, before --home moves.
+  std::optional<std::string> dataFile;
+  if (!fileNames.empty()) dataFile = tavrenk::StartupDataFileName(fileNames.front());
+  if (std::string error; home && !tavrenk::EnterHomeDirectory(error)) {
+    std::cerr << "tavrenk: " << error << '\n';
+    return kExitNoDisplay;
+  }
+
+  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile));
   return app.Run();
 }

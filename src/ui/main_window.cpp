@@ -207,6 +207,10 @@ void MainWindow::PaintStatus(QPainter& painter) {
 void MainWindow::SelectDataFile() {
   std::string path = kDataFilePattern;
   if (RunFileOpenDialog(this, path, {QStringLiteral("*.RBT"), QStringLiteral("All files (*)")}) != kIdOk) return;
+  ChooseDataFile(path);
+}
+
+void MainWindow::ChooseDataFile(const std::string& path) {
   if (!IsDataFileName(path)) {
     ShowWarning(this, kUnexpectedFormatMessage);
     return;
@@ -232,7 +236,7 @@ void MainWindow::WriteIntoSimulator() {
     ShowWarning(this, error.what());
     return;
   }
-  if (!outcome.Succeeded()) ShowWarning(this, outcome.message);
+  if (!outcome.Succeeded()) ShowWarning(this, MessageWithHint(outcome.message, DownloadHint(snapshot, outcome)));
 }
 
 void MainWindow::SettingCommand() {

@@ -46,6 +46,9 @@ class MainWindow final : public QMainWindow {
   void PaintStatus(QPainter& painter);
 
   void SelectDataFile();
+  // What Select does with the path it got: an MCS or RBT name becomes the
+  // data file; any other is refused with a warning and the old one stays.
+  void ChooseDataFile(const std::string& path);
   void WriteIntoSimulator();
   void SettingCommand();
   void SaveSettingCommand();

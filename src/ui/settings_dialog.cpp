@@ -81,8 +81,8 @@ void SettingsDialog::StoreSettings(Settings& settings) const {
 
 void SettingsDialog::OkPressed() {
   const QString address = AddressEdit()->text().left(kAddressLength);
-  if (!CheckPortAddress(ToStdString(address))) {
-    ShowWarning(this, kPortAddressMessage);
+  if (const std::string text = ToStdString(address); !CheckPortAddress(text)) {
+    ShowWarning(this, MessageWithHint(kPortAddressMessage, PortAddressHint(text)));
     return;
   }
   StoreSettings(settings_);

@@ -6,7 +6,8 @@
 
 namespace tavrenk {
 
-SimulatorApp::SimulatorApp(BoardChoice board) : board_(std::move(board)) {
+SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile)
+    : board_(std::move(board)), startupDataFile_(std::move(startupDataFile)) {
   // The loop ends with the main window, not with the last window: the help
   // window goes with it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -23,6 +24,8 @@ void SimulatorApp::InitInstance() {
   });
   mainWindow_->show();
   mainWindow_->LoadAccelerators();
+  // After the configuration file, so that the name replaces its SimFile=.
+  if (startupDataFile_) mainWindow_->ChooseDataFile(*startupDataFile_);
 }
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }

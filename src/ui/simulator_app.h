@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <optional>
+#include <string>
 
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
@@ -17,13 +19,15 @@ class MainWindow;
 // reference to the one help window. A QApplication must exist before it.
 class SimulatorApp final {
  public:
-  explicit SimulatorApp(BoardChoice board);
+  // startupDataFile: a name from the command line, selected once the
+  // window is up, as Select would select it.
+  explicit SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt);
   ~SimulatorApp();
   SimulatorApp(const SimulatorApp&) = delete;
   SimulatorApp& operator=(const SimulatorApp&) = delete;
 
-  // Makes and shows the main window (which loads the settings), then loads
-  // its accelerator table.
+  // Makes and shows the main window (which loads the settings), loads its
+  // accelerator table, then selects the start-up data file.
   void InitInstance();
   // InitInstance, then the event loop until the main window is destroyed.
   // Returns the program's exit status.
@@ -50,6 +54,7 @@ class SimulatorApp final {
   Settings settings_;
   LayoutUnits units_;
   BoardChoice board_;
+  std::optional<std::string> startupDataFile_;
   std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
   ParportLocations portLocations_;
   QPointer<MainWindow> mainWindow_;

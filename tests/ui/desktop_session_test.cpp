@@ -212,6 +212,60 @@ TEST_F(DesktopSessionTest, TraceHoldsTheDownloadAsTavrenkCliWritesIt) {
   EXPECT_TRUE(ReadWholeFile(trace) == ReadWholeFile(scratch_.Path() / "cli.vcd"));
 }
 
+// As the desktop entry starts it: in the home directory, with the file named
+// from where the launcher stood. Save setting shows both.
+TEST_F(DesktopSessionTest, HomeStartKeepsTheFileNamedFromTheStartDirectory) {
+  ASSERT_TRUE(StartDisplay());
+  const std::filesystem::path home = scratch_.Path() / "home";
+  const std::filesystem::path start = scratch_.Path() / "start";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(start);
+  scratch_.Write("start/design.rbt", RbtFile(PatternBytes(100)));
+  std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.string()};
+  for (const char* name : {"PATH", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  Child program({TAVRENK_GUI_PATH, "--board", "emulator", "--home", "design.rbt"}, environment, start);
+
+  const std::string main = WaitForWindow("^Tavrenk");
+  ASSERT_FALSE(main.empty()) << "the main window did not appear";
+  const std::filesystem::path configuration = home / "tavrenk.cfg";
+  PressOn(main, "alt+m s");
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(configuration); }))
+      << "Save setting wrote no ~/tavrenk.cfg";
+  EXPECT_NE(ReadWholeFile(configuration)
+                .find("SimFile=" + std::filesystem::canonical(start / "design.rbt").string() + "\r\n"),
+            std::string::npos)
+      << ReadWholeFile(configuration);
+  EXPECT_FALSE(std::filesystem::exists(start / "tavrenk.cfg"));
+  PressOn(main, "alt+x");
+  EXPECT_TRUE(program.WaitFor(10s).has_value()) << "Alt+X did not end the program";
+}
+
+// Names and options Qt does not take are told before any window opens.
+TEST(DesktopCommandLineTest, AtMostOneDataFileAndNoUnknownOption) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  for (const Case& c : {Case{"a.mcs b.rbt", "tavrenk: more than one data file\n"},
+                        Case{"a.mcs -- b.rbt", "tavrenk: more than one data file\n"},
+                        Case{"--frobnicate a.mcs", "tavrenk: unknown argument --frobnicate\n"}}) {
+    SCOPED_TRACE(c.arguments);
+    const std::string command =
+        std::string("QT_QPA_PLATFORM=offscreen ") + TAVRENK_GUI_PATH + " " + c.arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 64);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
 // Needs no display: the board is chosen before the window is made.
 TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
   struct Case {

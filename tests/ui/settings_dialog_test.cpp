@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "engine/download.h"
+#include "link/download_result.h"
 #include "parport/parport_fakes.h"
 #include "support/port_address_cases.h"
 #include "ui/resources/program_resources.h"
@@ -80,7 +81,8 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
     Press(dialog, kIdOk);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, kRangeMessage);
+    // The blanks were never replaced: the hint follows on a second line.
+    EXPECT_EQ(warnings[0].text, std::string(kRangeMessage) + "\n" + std::string(kNoPortAddressHint));
     EXPECT_EQ(warnings[0].owner, &dialog);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,10 +168,10 @@ class UiTest : public ::testing::Test {
     std::filesystem::current_path(previousDirectory_);
   }
 
-  SimulatorApp& Start(BoardChoice board) {
+  SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt) {
     app_.reset();
     SettleWindows();
-    app_ = std::make_unique<SimulatorApp>(std::move(board));
+    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile));
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
