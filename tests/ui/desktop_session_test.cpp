@@ -242,49 +242,45 @@ TEST_F(DesktopSessionTest, HomeStartKeepsTheFileNamedFromTheStartDirectory) {
   EXPECT_TRUE(program.WaitFor(10s).has_value()) << "Alt+X did not end the program";
 }
 
+// The program run to its end: its exit status (or -1) and all it printed.
+std::pair<int, std::string> RunToEnd(const std::string& arguments) {
+  const std::string command = std::string(TAVRENK_GUI_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, "popen failed"};
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+struct UsageCase {
+  const char* arguments;
+  const char* says;
+};
+
 // Names and options Qt does not take are told before any window opens.
 TEST(DesktopCommandLineTest, AtMostOneDataFileAndNoUnknownOption) {
-  struct Case {
-    const char* arguments;
-    const char* says;
-  };
-  for (const Case& c : {Case{"a.mcs b.rbt", "tavrenk: more than one data file\n"},
-                        Case{"a.mcs -- b.rbt", "tavrenk: more than one data file\n"},
-                        Case{"--frobnicate a.mcs", "tavrenk: unknown argument --frobnicate\n"}}) {
+  for (const UsageCase& c :
+       {UsageCase{"-platform offscreen a.mcs b.rbt", "tavrenk: more than one data file\n"},
+        UsageCase{"-platform offscreen a.mcs -- b.rbt", "tavrenk: more than one data file\n"},
+        UsageCase{"-platform offscreen --frobnicate a.mcs", "tavrenk: unknown argument --frobnicate\n"}}) {
     SCOPED_TRACE(c.arguments);
-    const std::string command =
-        std::string("QT_QPA_PLATFORM=offscreen ") + TAVRENK_GUI_PATH + " " + c.arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 64);
+    const auto [status, output] = RunToEnd(c.arguments);
+    EXPECT_EQ(status, 64);
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
 }
 
 // Needs no display: the board is chosen before the window is made.
 TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
-  struct Case {
-    const char* arguments;
-    const char* says;
-  };
-  for (const Case& c : {Case{"--board bogus", "unknown board \"bogus\""}, Case{"--board emulator:fast", "fast"},
-                        Case{"--board", "--board needs a SPEC"}, Case{"--trace", "--trace needs a FILE"},
-                        Case{"--trace=", "--trace needs a FILE"}}) {
+  for (const UsageCase& c :
+       {UsageCase{"--board bogus", "unknown board \"bogus\""}, UsageCase{"--board emulator:fast", "fast"},
+        UsageCase{"--board", "--board needs a SPEC"}, UsageCase{"--trace", "--trace needs a FILE"},
+        UsageCase{"--trace=", "--trace needs a FILE"}}) {
     SCOPED_TRACE(c.arguments);
-    const std::string command = std::string(TAVRENK_GUI_PATH) + " " + c.arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 64);
+    const auto [status, output] = RunToEnd(c.arguments);
+    EXPECT_EQ(status, 64);
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
 }
