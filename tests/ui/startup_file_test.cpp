@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StartupFileCases,
     ::testing::Values(StartupCase{"mcs", "design.mcs", true, true, nullptr},
                       StartupCase{"rbtInCapitals", "DESIGN.RBT", true, true, nullptr},
+                      StartupCase{"bit", "design.bit", true, true, nullptr},
                       StartupCase{"otherExtension", "notes.txt", true, false, kUnexpectedFormatMessage.data()},
                       StartupCase{"noExtension", "design", true, false, kUnexpectedFormatMessage.data()},
                       StartupCase{"missingMcs", "gone.mcs", false, true, nullptr},
