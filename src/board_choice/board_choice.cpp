@@ -56,8 +56,13 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     choice.provider = MakeIoportProvider();
     return choice;
   }
+  if (boardText.starts_with(kSshBoardPrefix)) {
+    choice.remote = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error);
+    return choice;
+  }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport or emulator[:256k,absent,miscount,badecho])";
+                 "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
+                 "ssh:[USER@]HOST[:SPEC])";
   return choice;
 }
 

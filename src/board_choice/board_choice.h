@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "link/port_provider.h"
+#include "ssh/ssh_target.h"
 
 namespace tavrenk {
 
@@ -17,10 +19,15 @@ class EmulatedBoard;
 //                         instructions (root or CAP_SYS_RAWIO)
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
+//   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
+//                         OpenSSH and the tavrenk-cli there
 struct BoardChoice {
-  std::unique_ptr<PortProvider> provider;
+  std::unique_ptr<PortProvider> provider;  // null for a remote board
   bool emulated = false;
-  std::string error;  // set, with provider null, when the text is not understood
+  std::string error;  // set, with neither provider nor remote, when the text is not understood
+  std::optional<SshTarget> remote = std::nullopt;
+
+  bool Chosen() const { return provider != nullptr || remote.has_value(); }
 };
 
 inline constexpr std::string_view kDefaultBoardSpec = "parport";

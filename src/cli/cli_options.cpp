@@ -266,7 +266,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
   options.board = ChooseBoard(options.boardSpec);
-  if (!options.board.provider) return Fail(options.board.error);
+  if (!options.board.Chosen()) return Fail(options.board.error);
+  if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
   if (options.dumpFile && !options.board.emulated) {
     return Fail("--dump works only with --board emulator");
   }

@@ -18,6 +18,7 @@
 #include "cli/watch_loop.h"
 #include "common/output_file.h"
 #include "engine/download.h"
+#include "engine/remote_download.h"
 #include "link/tracing_port.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
@@ -147,29 +148,53 @@ struct RunResult {
   std::uint64_t bytesRead = 0;  // of the data file
 };
 
-// Runs the download with the progress display, from standard input when
-// the data file is "-".
-DownloadOutcome RunDownload(const CliOptions& options, const Settings& settings, PortProvider& ports,
-                            CancelToken& cancel, std::uint64_t& bytesRead) {
-  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
-  DownloadOptions download{display.Callback(), &cancel};
-  const ProgressCallback shown = download.progress;
-  download.progress = [&](const DownloadProgress& p) {
+// Notes how far the data file was read, then shows the progress.
+ProgressCallback CountingBytes(ProgressCallback shown, std::uint64_t& bytesRead) {
+  return [shown = std::move(shown), &bytesRead](const DownloadProgress& p) {
     bytesRead = p.bytesRead;
     if (shown) shown(p);
   };
-  std::unique_ptr<FileSource> input;
-  if (options.FromStandardInput()) {
-    input = FileSource::Borrow(STDIN_FILENO, &cancel);
-    download.dataSource = input.get();
-    download.dataFormat = *options.format;
-  }
+}
+
+// With the data file "-", the data comes from standard input.
+std::unique_ptr<FileSource> StandardInputFor(const CliOptions& options, CancelToken& cancel,
+                                             DownloadOptions& download) {
+  if (!options.FromStandardInput()) return nullptr;
+  std::unique_ptr<FileSource> input = FileSource::Borrow(STDIN_FILENO, &cancel);
+  download.dataSource = input.get();
+  download.dataFormat = *options.format;
+  return input;
+}
+
+int RunExitStatus(const DownloadOutcome& outcome) {
+  return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
+}
+
+// Runs the download with the progress display.
+DownloadOutcome RunDownload(const CliOptions& options, const Settings& settings, PortProvider& ports,
+                            CancelToken& cancel, std::uint64_t& bytesRead) {
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  DownloadOptions download{CountingBytes(display.Callback(), bytesRead), &cancel};
+  const std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, download);
   return Download(settings, ports, download);
+}
+
+// One download on the computer the board hangs on.
+RunResult RunRemote(const CliOptions& options, const Settings& settings, CancelToken& cancel) {
+  std::uint64_t bytesRead = 0;
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  DownloadOptions download{CountingBytes(display.Callback(), bytesRead), &cancel};
+  std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, download);
+  const DownloadOutcome outcome = RemoteDownload(*options.board.remote, settings, download, false);
+  display.Clear();
+  ReportOutcome(settings, outcome);
+  return {RunExitStatus(outcome), bytesRead};
 }
 
 // One download with its trace and dump, as the run's exit status. A
 // cancelled run ends here too, so that its trace and dump are written.
 RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& cancel) {
+  if (options.board.remote) return RunRemote(options, settings, cancel);
   bool outputFailed = false;
   const std::unique_ptr<OutputFile> trace = CreateOutput(options.traceFile, "trace", outputFailed);
   const std::unique_ptr<OutputFile> dump = CreateOutput(options.dumpFile, "dump", outputFailed);
@@ -182,8 +207,7 @@ RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& ca
   const DownloadOutcome outcome = RunDownload(options, settings, ports, cancel, bytesRead);
   ReportOutcome(settings, outcome);
 
-  int status = ExitStatusOf(outcome.status);
-  if (status == CodeOf(DownloadResult::kCancelled)) status = CancelExitStatus();
+  int status = RunExitStatus(outcome);
   if (std::string error; !ports.Finish(error)) {
     std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';
     if (status == 0) status = kExitCantCreate;
