@@ -28,6 +28,8 @@ class ByteSource {
   // Whether what is read may no longer be one version of the data: the
   // file's size or modification time differs from when it was opened.
   virtual bool ChangedSinceOpen() const { return false; }
+  // The descriptor to wait on before a read that must not block, or -1.
+  virtual int Descriptor() const { return -1; }
 };
 
 // Why a file could not be opened for reading.
@@ -57,6 +59,7 @@ class FileSource final : public ByteSource {
   ReadChunk Read(std::span<char> buffer) override;
   std::optional<std::uint64_t> Size() const override { return size_; }
   bool ChangedSinceOpen() const override;
+  int Descriptor() const override { return fd_; }
 
  private:
   FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel = nullptr,

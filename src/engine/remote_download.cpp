@@ -56,12 +56,19 @@ class RemoteRun {
   void Run() {
     while (ssh_.Error() >= 0 || ssh_.Output() >= 0) {
       if (CancelAsked(options_.cancel) && !stopped_) Stop();
-      std::array<pollfd, 3> fds{pollfd{ssh_.Input(), POLLOUT, 0}, pollfd{ssh_.Error(), POLLIN, 0},
-                                pollfd{ssh_.Output(), POLLIN, 0}};
+      // Data is read only once it is there, so that a slow source (a pipe)
+      // never holds up what ssh says.
+      const bool holding = at_ < filled_;
+      const bool sending = ssh_.Input() >= 0;
+      std::array<pollfd, 4> fds{pollfd{sending && holding ? ssh_.Input() : -1, POLLOUT, 0},
+                                pollfd{sending && !holding ? data_.Descriptor() : -1, POLLIN, 0},
+                                pollfd{ssh_.Error(), POLLIN, 0}, pollfd{ssh_.Output(), POLLIN, 0}};
+      if (sending && !holding && data_.Descriptor() < 0) TakeData();
       if (::poll(fds.data(), fds.size(), kPollMs) <= 0) continue;
+      if (fds[1].revents != 0) TakeData();
       if (fds[0].revents != 0) SendSome();
-      if (fds[1].revents != 0) ReadErrorStream();
-      if (fds[2].revents != 0) DrainOutput();
+      if (fds[2].revents != 0) ReadErrorStream();
+      if (fds[3].revents != 0) DrainOutput();
     }
     if (!errText_.empty()) TakeLine(errText_);
   }
@@ -77,21 +84,22 @@ class RemoteRun {
     ssh_.Terminate();
   }
 
-  void SendSome() {
-    if (at_ == filled_) {
-      const ReadChunk chunk = data_.Read(buffer_);
-      if (chunk.errorNumber != 0) {
-        readError = chunk.errorNumber;
-        Stop();
-        return;
-      }
-      if (chunk.count == 0) {
-        ssh_.CloseInput();  // the end of the data
-        return;
-      }
-      at_ = 0;
-      filled_ = chunk.count;
+  void TakeData() {
+    const ReadChunk chunk = data_.Read(buffer_);
+    if (chunk.errorNumber != 0) {
+      readError = chunk.errorNumber;
+      Stop();
+      return;
     }
+    if (chunk.count == 0) {
+      ssh_.CloseInput();  // the end of the data
+      return;
+    }
+    at_ = 0;
+    filled_ = chunk.count;
+  }
+
+  void SendSome() {
     const ssize_t n = ::write(ssh_.Input(), buffer_.data() + at_, filled_ - at_);
     if (n > 0) at_ += static_cast<std::size_t>(n);
     if (n < 0 && errno != EAGAIN && errno != EINTR) ssh_.CloseInput();  // the far end has gone; its status tells

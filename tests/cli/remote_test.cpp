@@ -1,0 +1,200 @@
+// tavrenk-cli with a board on another computer, through a stand-in for the
+// ssh client that runs the remote command here, and can fail as ssh does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "support/child_process.h"
+#include "support/data_files.h"
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+const std::string kExamples = TAVRENK_EXAMPLES_DIR;
+
+// Writes its arguments to ssh-args, one a line; then, by STANDIN_MODE:
+// run (the remote command through sh), refuse, drop (the link goes after
+// 2000 bytes), killed, silent (ends at once with 0).
+constexpr const char* kStandIn = R"(#!/bin/sh
+: > ssh-args
+for a in "$@"; do printf '%s\n' "$a" >> ssh-args; done
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do shift; done
+destination=$2
+command=$3
+case "$STANDIN_MODE" in
+  refuse) echo "$destination: Permission denied (publickey)." >&2; exit 255 ;;
+  drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
+  killed) kill -9 $$ ;;
+  silent) exit 0 ;;
+  *) exec sh -c "$command" ;;
+esac
+)";
+
+class RemoteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string standIn = dir_.Write("ssh-standin", kStandIn);
+    ::chmod(standIn.c_str(), 0755);
+  }
+
+  struct Result {
+    int status;
+    std::string err;
+  };
+
+  // tavrenk-cli write ARGS with the stand-in as ssh and, unless withoutCli,
+  // the tavrenk-cli under test on PATH for the "remote" side.
+  ChildProcess Start(std::vector<std::string> args, const std::string& mode = "run", bool withoutCli = false) {
+    args.insert(args.begin(), {TAVRENK_CLI_PATH, "write"});
+    const std::string cliFolder = std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string();
+    env_ = {"TAVRENK_SSH=" + (dir_.Path() / "ssh-standin").string(), "STANDIN_MODE=" + mode,
+            "PATH=" + (withoutCli ? std::string() : cliFolder + ":") + "/usr/bin:/bin"};
+    return ChildProcess(args, dir_.Path(), env_);
+  }
+  Result Run(const std::vector<std::string>& args, const std::string& mode = "run", bool withoutCli = false) {
+    ChildProcess child = Start(args, mode, withoutCli);
+    child.CloseInput();
+    std::string err = child.RestOfErr();
+    return {child.Wait(), std::move(err)};
+  }
+  std::vector<std::string> SshArgs() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadWholeFile(dir_.Path() / "ssh-args"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  ScratchDir dir_;
+  std::vector<std::string> env_;
+};
+
+const std::string kBlinky = kExamples + "/blinky.rbt";
+
+TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
+  const Result run = Run({kBlinky, "--board", "ssh:anna@lab-pc:emulator", "--port", "278", "--memory", "XC17256D",
+                          "--reset", "high", "--progress=lines", "--no-config"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string size = std::to_string(std::filesystem::file_size(kBlinky));
+  EXPECT_EQ(run.err, "progress start 0 " + size + "\nprogress configure 0 " + size + "\nprogress send 0 " + size +
+                         "\nprogress send " + size + " " + size + "\nprogress check " + size + " " + size + "\n");
+  // ssh's own options, then "--", the destination, and one command line of
+  // quoted words built from the checked settings.
+  EXPECT_EQ(SshArgs(),
+            (std::vector<std::string>{
+                "-T", "-e", "none", "-o", "ServerAliveInterval=10", "-o", "ServerAliveCountMax=3", "--", "anna@lab-pc",
+                "'tavrenk-cli' 'write' '-' '--format' 'rbt' '--no-config' '--memory' '4' '--reset' "
+                "'high' '--port' '278' '--board' 'emulator' '--progress=lines'"}));
+}
+
+TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
+  dir_.Write("bad.mcs", ":02000002000X\n");
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string mode;
+    bool withoutCli;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"no board there",
+       {kBlinky, "--board", "ssh:lab:emulator:absent"},
+       "run",
+       false,
+       110,
+       "Error in communication with Simulator\n"},
+      {"a bad file",
+       {"bad.mcs", "--board", "ssh:lab:emulator"},
+       "run",
+       false,
+       101,
+       "Error in file: Illegal character\n"},
+      {"no tavrenk-cli there",
+       {kBlinky, "--board", "ssh:lab:emulator"},
+       "run",
+       true,
+       44,
+       "tavrenk-cli was not found on the board's computer; install Tavrenk there (lab)\n"},
+      {"login refused",
+       {kBlinky, "--board", "ssh:anna@lab"},
+       "refuse",
+       false,
+       42,
+       "The board's computer refused the ssh login; set up a key for it (ssh-keygen, then ssh-copy-id USER@HOST) "
+       "and try ssh USER@HOST once by hand (anna@lab: anna@lab: Permission denied (publickey).)\n"},
+      {"dropped mid-way",
+       {kBlinky, "--board", "ssh:lab:emulator"},
+       "drop",
+       false,
+       43,
+       "The ssh connection to the board's computer failed or was dropped (lab: Connection to lab closed by remote "
+       "host.)\n"},
+      {"ssh killed",
+       {kBlinky, "--board", "ssh:lab:emulator"},
+       "killed",
+       false,
+       43,
+       "The ssh connection to the board's computer failed or was dropped (ssh ended by signal 9)\n"},
+      {"ended without a result",
+       {kBlinky, "--board", "ssh:lab:emulator"},
+       "silent",
+       false,
+       43,
+       "The ssh connection to the board's computer failed or was dropped (lab: the run ended without its result)\n"},
+      {"data file missing here",
+       {"missing.rbt", "--board", "ssh:lab:emulator"},
+       "run",
+       false,
+       20,
+       "Can't open data file missing.rbt: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", "378", "--no-config"});
+    const Result run = Run(args, c.mode, c.withoutCli);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(RemoteTest, NothingTypedBecomesAnSshOptionOrAShellWord) {
+  for (const std::string board : {"ssh:-oProxyCommand=sh", "ssh:lab:emulator;touch_x", "ssh:lab:$(touch x)",
+                                  "ssh:lab pc", "ssh:lab:'x'", "ssh:-l@lab"}) {
+    const Result run = Run({kBlinky, "--board", board, "--port", "378", "--no-config"});
+    EXPECT_EQ(run.status, 64) << board;
+    EXPECT_EQ(run.err.rfind("tavrenk-cli: the ", 0), 0u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "ssh-args")) << board;
+  }
+  const Result trace = Run({kBlinky, "--board", "ssh:lab", "--port", "378", "--trace", "t.trace"});
+  EXPECT_EQ(trace.err, "tavrenk-cli: --trace works only with a board on this computer (see tavrenk-cli --help)\n");
+}
+
+TEST_F(RemoteTest, DataFromStandardInputGoesThereAndACancelStopsIt) {
+  const std::string mcs = McsFile(PatternBytes(20000));
+  ChildProcess child = Start(
+      {"-", "--format", "mcs", "--board", "ssh:lab:emulator", "--port", "378", "--no-config", "--progress=lines"});
+  ASSERT_TRUE(child.Write(mcs.substr(0, mcs.size() / 2)));
+  // The fixed point: the far side has read data.
+  for (std::optional<std::string> line = child.ErrLine(); line != std::nullopt; line = child.ErrLine()) {
+    ASSERT_EQ(line->rfind("progress ", 0), 0u) << *line;
+    if (line->rfind("progress send ", 0) == 0 && line->rfind("progress send 0 ", 0) != 0) break;
+  }
+  child.Signal(SIGINT);
+  std::istringstream rest(child.RestOfErr());
+  std::string line, last;
+  while (std::getline(rest, line)) {
+    if (!last.empty()) {
+      EXPECT_EQ(last.rfind("progress ", 0), 0u) << last;
+    }
+    last = line;
+  }
+  EXPECT_EQ(last, "Download cancelled: the target stays in reset");
+  EXPECT_EQ(child.Wait(), 130);
+}
+
+}  // namespace
+}  // namespace tavrenk
