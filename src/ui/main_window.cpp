@@ -206,7 +206,9 @@ void MainWindow::PaintStatus(QPainter& painter) {
 
 void MainWindow::SelectDataFile() {
   std::string path = kDataFilePattern;
-  if (RunFileOpenDialog(this, path, {QStringLiteral("*.RBT"), QStringLiteral("All files (*)")}) != kIdOk) return;
+  if (RunFileOpenDialog(this, path,
+                        {QStringLiteral("*.RBT"), QStringLiteral("*.BIT"), QStringLiteral("All files (*)")}) != kIdOk)
+    return;
   ChooseDataFile(path);
 }
 

@@ -23,14 +23,18 @@ class DataFileSelectionTest : public UiTest {
     std::string directory;
     std::string filter;
     std::string defaultSuffix;
+    std::vector<std::string> filters;
   };
   Opening Select(const std::vector<std::string>& typed) {
     Opening opening;
     ModalWatcher watcher([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      opening = {dialog->directory().absolutePath().toStdString(), dialog->selectedNameFilter().toStdString(),
-                 dialog->defaultSuffix().toStdString()};
+      opening = {dialog->directory().absolutePath().toStdString(),
+                 dialog->selectedNameFilter().toStdString(),
+                 dialog->defaultSuffix().toStdString(),
+                 {}};
+      for (const QString& filter : dialog->nameFilters()) opening.filters.push_back(filter.toStdString());
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(name, nullptr);
       for (const std::string& text : typed) {
@@ -63,6 +67,14 @@ TEST_F(DataFileSelectionTest, OpensWithTheMcsPatternInTheCurrentDirectory) {
   EXPECT_EQ(opening.filter, "*.MCS");
   EXPECT_EQ(opening.defaultSuffix, "mcs");
   EXPECT_EQ(CurrentSettings().dataFileName, "Not read");
+}
+
+TEST_F(DataFileSelectionTest, OffersEveryDataFileKindAndTakesABitFile) {
+  const std::string file = Scratch().Write("top.bit", BitFile("\x01"));
+  const Opening opening = Select({"top.bit"});
+  EXPECT_EQ(opening.filters, (std::vector<std::string>{"*.MCS", "*.RBT", "*.BIT", "All files (*)"}));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(CurrentSettings().dataFileName, std::filesystem::canonical(file).string());
 }
 
 TEST_F(DataFileSelectionTest, ChosenFileIsStoredAsTheFileSystemSpellsIt) {
