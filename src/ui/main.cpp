@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     }
   }
   tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardSpec.value_or(std::string(tavrenk::kDefaultBoardSpec)));
-  if (!board.provider) return UsageError(board.error);
+  if (!board.Chosen()) return UsageError(board.error);
+  if (traceFile && board.remote) return UsageError("--trace works only with a board on this computer");
   if (traceFile) {
     board.provider = std::make_unique<tavrenk::TraceFileProvider>(
         std::move(board.provider), *traceFile, [](const std::string& problem) { std::cerr << problem << '\n'; });

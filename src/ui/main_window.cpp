@@ -1,15 +1,23 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <exception>
 
 #include "common/memory_type.h"
 #include "engine/download.h"
+#include "engine/remote_download.h"
 #include "settings/settings_file.h"
+#include "ui/change_watcher.h"
 #include "ui/framework/template_dialog.h"
 #include "ui/framework/window_background.h"
 #include "ui/framework/window_file_dialog.h"
@@ -27,7 +35,11 @@ namespace {
 constexpr const char* kCaption = "Tavrenk";
 constexpr const char* kEmulatedCaption = "Tavrenk (emulated board)";
 constexpr const char* kDataFilePattern = "*.MCS";
+constexpr const char* kRemoteCaption = "Tavrenk (board on %1)";
+constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
+constexpr int kProgressDelayMs = 500;
+constexpr int kRetryWhileModalMs = 300;  // a change that came while a dialog was open
 constexpr QPoint kMainWindowPosition{50, 100};
 constexpr int kMainWindowColumns = 41;
 constexpr int kMainWindowLines = 13;
@@ -38,9 +50,10 @@ struct CommandHandler {
   void (MainWindow::*handler)();
 };
 
-constexpr std::array<CommandHandler, 8> kCommandHandlers{{
+constexpr std::array<CommandHandler, 9> kCommandHandlers{{
     {kCmdSelectDataFile, &MainWindow::SelectDataFile},
     {kCmdWriteIntoSimulator, &MainWindow::WriteIntoSimulator},
+    {kCmdWriteOnChange, &MainWindow::WriteOnChange},
     {kCmdSetting, &MainWindow::SettingCommand},
     {kCmdSaveSetting, &MainWindow::SaveSettingCommand},
     {kCmdOpenSetting, &MainWindow::OpenSettingCommand},
@@ -140,8 +153,8 @@ MainWindow::MainWindow(SimulatorApp& app)
       app_(app),
       client_(new StatusView(*this)),
       accelerators_([this](int command) { ExecuteCommand(command); }) {
-  setWindowTitle(QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption));
   setObjectName(QStringLiteral("SIMCL"));
+  setAcceptDrops(true);
   setAttribute(Qt::WA_DeleteOnClose);
   setCentralWidget(client_);
   setFocusProxy(client_);
@@ -155,9 +168,22 @@ MainWindow::MainWindow(SimulatorApp& app)
   SetDefaultSettings(settings);
   // The window is not on the screen yet: its messages have no owner.
   LoadStartupSettings(settings, [](std::string_view message) { ShowWarning(nullptr, message); });
+  UpdateTitle();
 }
 
 MainWindow::~MainWindow() = default;
+
+// The board, then what the window is doing: watching the data file, or
+// that the last download was cancelled.
+void MainWindow::UpdateTitle() {
+  QString title = QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption);
+  if (app_.Remote()) title = QString::fromLatin1(kRemoteCaption).arg(ToQString(app_.Remote()->Destination()));
+  if (watcher_) {
+    title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
+  }
+  if (lastCancelled_) title += " - " + ToQString(DownloadMessage(DownloadResult::kCancelled));
+  setWindowTitle(title);
+}
 
 void MainWindow::BuildMenu(const MenuTemplate& menu) {
   for (const MenuPopupTemplate& popup : menu.popups) {
@@ -169,6 +195,7 @@ void MainWindow::BuildMenu(const MenuTemplate& menu) {
       }
       QAction* action = popupMenu->addAction(MenuItemText(item.text));
       action->setData(item.command);
+      action->setCheckable(item.checkable);
       connect(action, &QAction::triggered, this, [this, action] { ExecuteCommand(action->data().toInt()); });
     }
   }
@@ -189,6 +216,31 @@ void MainWindow::LoadAccelerators() { accelerators_.Load(kMainAccelerators); }
 // Keys that reach the window from its client area or its menu bar; none
 // but the accelerators does anything here.
 void MainWindow::keyPressEvent(QKeyEvent* event) { FilterMessage(*event); }
+
+void MainWindow::SetChecked(int command, bool checked) {
+  for (QAction* action : menuBar()->findChildren<QAction*>()) {
+    if (action->data().toInt() == command) action->setChecked(checked);
+  }
+}
+
+std::optional<std::string> MainWindow::DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return QFile::encodeName(url.toLocalFile()).toStdString();
+  }
+  return std::nullopt;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> file = DroppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  ChooseDataFile(*file);
+}
 
 void MainWindow::InvalidateClient() { client_->update(); }
 
@@ -219,26 +271,99 @@ void MainWindow::ChooseDataFile(const std::string& path) {
   }
   app_.CurrentSettings().dataFileName = path;
   InvalidateClient();
+  RewatchIfOn();
+}
+
+DownloadOutcome MainWindow::DownloadOnBoard(const Settings& settings, const DownloadOptions& options) {
+  // No password prompt may hang the window: ssh asks nobody here.
+  if (app_.Remote()) return RemoteDownload(*app_.Remote(), settings, options, true);
+  return Download(settings, app_.Ports(), options);
 }
 
 void MainWindow::WriteIntoSimulator() {
+  if (busy_) return;
+  busy_ = true;
   // The worker reads a copy: the settings may not change under it, and the
   // window goes on painting from the original.
   const Settings snapshot = app_.CurrentSettings();
-  PortProvider& ports = app_.Ports();
+  CancelToken cancel;
   DownloadOutcome outcome;
   try {
-    RunInBackground(this, QString::fromLatin1(kDownloadCaption), ToQString(StageName(DownloadStage::kStartingBoard)),
-                    [&](const ProgressReporter& report) {
-                      outcome = Download(snapshot, ports,
-                                         [&report](const DownloadProgress& progress) { report(ReportOf(progress)); });
-                    });
+    RunInBackground(
+        this, QString::fromLatin1(kDownloadCaption), ToQString(StageName(DownloadStage::kStartingBoard)),
+        [&](const ProgressReporter& report) {
+          const DownloadOptions options{[&report](const DownloadProgress& progress) { report(ReportOf(progress)); },
+                                        &cancel};
+          outcome = DownloadOnBoard(snapshot, options);
+        },
+        kProgressDelayMs, [&cancel] { cancel.Cancel(); });
   } catch (const std::exception& error) {
     // The engine reports by its outcome; anything else still gets a box.
-    ShowWarning(this, error.what());
+    outcome = {-1, error.what()};
+  }
+  // A cancel the user asked for needs no box: the title tells it.
+  lastCancelled_ = outcome.status == CodeOf(DownloadResult::kCancelled);
+  UpdateTitle();
+  if (!outcome.Succeeded() && !lastCancelled_) {
+    ShowWarning(this, MessageWithHint(outcome.message, DownloadHint(snapshot, outcome)));
+  }
+  busy_ = false;
+  if (std::exchange(changePending_, false)) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
+}
+
+void MainWindow::WriteOnChange() {
+  if (watcher_) {
+    StopWatching();
+  } else {
+    StartWatching();
+  }
+}
+
+void MainWindow::StartWatching() {
+  const std::string file = app_.CurrentSettings().dataFileName;
+  std::string error;
+  if (!IsDataFileName(file)) {
+    ShowWarning(this, kUnexpectedFormatMessage);
+  } else {
+    watcher_ = ChangeWatcher::Start(
+        file, this, [this](const std::string& e) { OnDataFileChanged(e); }, error);
+    if (!watcher_) ShowWarning(this, "Can't watch " + file + ": " + error);
+  }
+  SetChecked(kCmdWriteOnChange, watcher_ != nullptr);
+  UpdateTitle();
+}
+
+void MainWindow::StopWatching() {
+  watcher_.reset();
+  changePending_ = false;
+  SetChecked(kCmdWriteOnChange, false);
+  UpdateTitle();
+}
+
+void MainWindow::RewatchIfOn() {
+  if (!watcher_ || watcher_->Path() == app_.CurrentSettings().dataFileName) return;
+  watcher_.reset();
+  StartWatching();
+}
+
+void MainWindow::OnDataFileChanged(const std::string& error) {
+  if (!watcher_) return;  // switched off meanwhile
+  if (!error.empty()) {
+    const std::string file = watcher_->Path();
+    StopWatching();
+    ShowWarning(this, "Can't watch " + file + " any more: " + error);
     return;
   }
-  if (!outcome.Succeeded()) ShowWarning(this, MessageWithHint(outcome.message, DownloadHint(snapshot, outcome)));
+  // Never a download on top of another, nor under an open dialog.
+  if (busy_) {
+    changePending_ = true;
+    return;
+  }
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(kRetryWhileModalMs, this, [this] { OnDataFileChanged({}); });
+    return;
+  }
+  WriteIntoSimulator();
 }
 
 void MainWindow::SettingCommand() {
@@ -261,6 +386,7 @@ void MainWindow::OpenSettingCommand() {
   const SettingCommandOutcome outcome = tavrenk::OpenSettingCommand(app_.CurrentSettings());
   ShowMessages(outcome.messages);
   if (outcome.settingsChanged) InvalidateClient();
+  RewatchIfOn();
 }
 
 void MainWindow::ShowHelp() {

@@ -4,17 +4,22 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/settings.h"
+#include "engine/download.h"
 #include "ui/framework/window_keys.h"
 
 class QPainter;
+class QMimeData;
 
 namespace tavrenk {
 
 class SimulatorApp;
+class ChangeWatcher;
 struct MenuTemplate;
 
 // One text of the status display, in layout units (character widths
@@ -50,6 +55,10 @@ class MainWindow final : public QMainWindow {
   // data file; any other is refused with a warning and the old one stays.
   void ChooseDataFile(const std::string& path);
   void WriteIntoSimulator();
+  // "Write on change": on, each finished change of the data file loads it
+  // (a failure shows its box, a success nothing); off again when chosen again.
+  void WriteOnChange();
+  bool WatchingDataFile() const { return watcher_ != nullptr; }
   void SettingCommand();
   void SaveSettingCommand();
   void OpenSettingCommand();
@@ -73,14 +82,29 @@ class MainWindow final : public QMainWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A data file dropped on the window is selected as Select would.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu(const MenuTemplate& menu);
   void ShowMessages(const std::vector<std::string>& messages);
+  DownloadOutcome DownloadOnBoard(const Settings& settings, const DownloadOptions& options);
+  void OnDataFileChanged(const std::string& error);
+  void StartWatching();
+  void StopWatching();
+  void RewatchIfOn();
+  void UpdateTitle();
+  void SetChecked(int command, bool checked);
+  static std::optional<std::string> DroppedFile(const QMimeData* data);
 
   SimulatorApp& app_;
   QWidget* client_;
   Accelerators accelerators_;
+  std::unique_ptr<ChangeWatcher> watcher_;
+  bool busy_ = false;           // a download (with its box) is under way
+  bool changePending_ = false;  // a change came while busy
+  bool lastCancelled_ = false;  // the title tells of the cancel
 };
 
 }  // namespace tavrenk

@@ -40,7 +40,10 @@ class SimulatorApp final {
   HelpWindow* Help() const { return helpWindow_; }
   void SetHelpWindow(HelpWindow* window) { helpWindow_ = window; }
 
+  // The board on this computer; only when Remote() names none.
   PortProvider& Ports() { return *board_.provider; }
+  // The board on another computer, reached through ssh.
+  const std::optional<SshTarget>& Remote() const { return board_.remote; }
 
   // The parallel ports of this computer, as the settings dialog lists them.
   PortSurvey SurveyPorts() const { return SurveyParports(*portSystem_, portLocations_); }

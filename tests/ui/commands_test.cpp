@@ -70,9 +70,9 @@ TEST_F(CommandsTest, MenuIsTheResourceWithItsMarksKeyNamesAndSeparators) {
     }
   }
   EXPECT_EQ(layout, (std::vector<std::string>{"&File:", "101 &Select\tF3", "-", "24340 E&xit  \tAlt+X",
-                                              "Si&mulator:", "102 &Write into Simulator \tF6", "-", "111 Se&tting",
-                                              "112 &Save setting", "113 &Open setting", "&Help:", "121 &Help  \tF1",
-                                              "-", "122 &About Simulator"}));
+                                              "Si&mulator:", "102 &Write into Simulator \tF6", "103 Write on &change",
+                                              "-", "111 Se&tting", "112 &Save setting", "113 &Open setting",
+                                              "&Help:", "121 &Help  \tF1", "-", "122 &About Simulator"}));
 }
 
 TEST_F(CommandsTest, EveryMenuItemReachesItsHandler) {

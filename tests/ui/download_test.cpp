@@ -151,7 +151,7 @@ class GatedPorts final : public PortProvider {
 };
 
 // While a download runs the window repaints, takes no command, and after
-// half a second a modal progress dialog without a cancel button shows.
+// half a second a modal progress dialog with a Cancel button shows.
 TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
   auto gated = std::make_unique<GatedPorts>();
   GatedPorts& gate = *gated;
@@ -184,7 +184,9 @@ TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
     EXPECT_NE(progress, nullptr);
     if (progress) {
       EXPECT_TRUE(progress->isVisible());
-      EXPECT_TRUE(progress->findChildren<QPushButton*>().isEmpty());
+      const auto buttons = progress->findChildren<QPushButton*>();
+      ASSERT_EQ(buttons.size(), 1);
+      EXPECT_EQ(buttons.front()->text().toStdString(), "Cancel");
       EXPECT_EQ(progress->windowTitle().toStdString(), "Write into Simulator");
     }
     EXPECT_EQ(App().Help(), nullptr);

@@ -15,14 +15,16 @@ namespace {
 constexpr int kDialogWidthInCharacters = 44;
 
 // Swallows the user's input to every window while installed: keys, mouse,
-// shortcuts and close requests, but not painting.
+// shortcuts and close requests, but not painting. What goes to the spared
+// widget (the progress dialog with its Cancel button) passes.
 class InputBlocker final : public QObject {
  public:
-  InputBlocker() { qApp->installEventFilter(this); }
+  explicit InputBlocker(QWidget* spared = nullptr) : spared_(spared) { qApp->installEventFilter(this); }
   ~InputBlocker() override { qApp->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (spared_ && IsWithin(target)) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -32,11 +34,23 @@ class InputBlocker final : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
       case QEvent::ContextMenu: return true;
       case QEvent::Close: event->ignore(); return true;
       default: return false;
     }
   }
+
+ private:
+  bool IsWithin(QObject* target) const {
+    for (QObject* o = target; o; o = o->parent()) {
+      if (o == spared_) return true;
+    }
+    return false;
+  }
+  QWidget* spared_;
 };
 
 void Show(QProgressDialog& dialog, const ProgressReport& report) {
@@ -48,10 +62,18 @@ void Show(QProgressDialog& dialog, const ProgressReport& report) {
 }  // namespace
 
 void RunInBackground(QWidget* owner, const QString& caption, const QString& firstLabel, const BackgroundWork& work,
-                     int minimumDurationMs) {
+                     int minimumDurationMs, const std::function<void()>& onCancel) {
   QProgressDialog dialog(firstLabel, QString(), 0, kProgressComplete, owner);
   dialog.setWindowTitle(caption);
-  dialog.setCancelButton(nullptr);
+  if (onCancel) {
+    dialog.setCancelButtonText(QStringLiteral("Cancel"));
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&onCancel, &dialog] {
+      dialog.setLabelText(QStringLiteral("Cancelling..."));
+      onCancel();
+    });
+  } else {
+    dialog.setCancelButton(nullptr);
+  }
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
@@ -59,7 +81,7 @@ void RunInBackground(QWidget* owner, const QString& caption, const QString& firs
   dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * kDialogWidthInCharacters);
   dialog.setValue(0);  // starts the clock of the minimum duration
 
-  const InputBlocker blocker;
+  const InputBlocker blocker(onCancel ? &dialog : nullptr);
   QEventLoop loop;
   std::exception_ptr failure;
   const ProgressReporter report = [&dialog](const ProgressReport& progress) {

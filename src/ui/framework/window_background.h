@@ -20,10 +20,11 @@ using BackgroundWork = std::function<void(const ProgressReporter& report)>;
 
 // Runs the work on a worker thread and returns when it is done. Meanwhile
 // the windows keep repainting but take no input, so no other command can
-// start, and after minimumDurationMs a modal progress dialog (no cancel
-// button: the work cannot be stopped) shows what the work last reported.
-// An exception of the work is thrown again here.
+// start, and after minimumDurationMs a modal progress dialog shows what the
+// work last reported. With onCancel the dialog has a Cancel button (Esc
+// too) that calls it once; the work must then end soon by itself. An
+// exception of the work is thrown again here.
 void RunInBackground(QWidget* owner, const QString& caption, const QString& firstLabel, const BackgroundWork& work,
-                     int minimumDurationMs = 500);
+                     int minimumDurationMs = 500, const std::function<void()>& onCancel = {});
 
 }  // namespace tavrenk

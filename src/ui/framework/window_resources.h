@@ -15,6 +15,7 @@ namespace tavrenk {
 struct MenuItemTemplate {
   int command;
   std::string_view text;
+  bool checkable = false;  // an item that is on or off, shown with a check mark
 };
 
 struct MenuPopupTemplate {

@@ -20,6 +20,7 @@ constexpr std::array kSimulatorItems{
     MenuItemTemplate{kCmdWriteIntoSimulator,
                      "&Write into Simulator \x08"
                      "F6"},
+    MenuItemTemplate{kCmdWriteOnChange, "Write on &change", true},
     MenuItemTemplate{0, ""},
     MenuItemTemplate{kCmdSetting, "Se&tting"},
     MenuItemTemplate{kCmdSaveSetting, "&Save setting"},

@@ -15,6 +15,7 @@ inline constexpr std::string_view kAboutDialogName = "ABOUT";
 // Command numbers of the main window's menu and accelerators.
 inline constexpr int kCmdSelectDataFile = 101;
 inline constexpr int kCmdWriteIntoSimulator = 102;
+inline constexpr int kCmdWriteOnChange = 103;
 inline constexpr int kCmdSetting = 111;
 inline constexpr int kCmdSaveSetting = 112;
 inline constexpr int kCmdOpenSetting = 113;

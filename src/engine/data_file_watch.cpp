@@ -1,0 +1,34 @@
+#include "engine/data_file_watch.h"
+
+#include <sys/stat.h>
+
+#include "engine/complete_file.h"
+
+namespace tavrenk {
+
+std::unique_ptr<DataFileWatch> DataFileWatch::Open(const std::string& path, std::string& error) {
+  std::unique_ptr<FileWatch> watch = FileWatch::Open(path, error);
+  if (!watch) return nullptr;
+  return std::unique_ptr<DataFileWatch>(new DataFileWatch(std::move(watch), path));
+}
+
+std::optional<DataFileWatch::Version> DataFileWatch::VersionOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Version{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+void DataFileWatch::NoteLoaded() { loaded_ = VersionOf(path_); }
+
+FileWatch::Wake DataFileWatch::WaitForFinishedChange(std::chrono::milliseconds settle, int wakeDescriptor,
+                                                     std::string& error, const std::function<void()>& onIncomplete) {
+  for (;;) {
+    const FileWatch::Wake wake = watch_->WaitForChange(settle, wakeDescriptor, error);
+    if (wake != FileWatch::Wake::kChanged) return wake;
+    if (VersionOf(path_) == loaded_) continue;  // touched, not changed
+    if (DataFileLooksComplete(path_)) return wake;
+    if (onIncomplete) onIncomplete();
+  }
+}
+
+}  // namespace tavrenk

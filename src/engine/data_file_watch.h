@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "watch/file_watch.h"
+
+namespace tavrenk {
+
+// What a load on change waits for: the data file changed, stayed quiet for
+// the settle time, is there, is another version than the one loaded last
+// (not just touched), and is whole. Both programs' load on change use it.
+class DataFileWatch {
+ public:
+  static std::unique_ptr<DataFileWatch> Open(const std::string& path, std::string& error);
+
+  // Notes the version of the file as it is now: the one about to be loaded.
+  void NoteLoaded();
+  // kChanged once a finished change is there; onIncomplete is told about a
+  // quiet file that is not whole yet.
+  FileWatch::Wake WaitForFinishedChange(std::chrono::milliseconds settle, int wakeDescriptor, std::string& error,
+                                        const std::function<void()>& onIncomplete = {});
+
+ private:
+  using Version = std::tuple<dev_t, ino_t, off_t, std::int64_t, long>;
+  static std::optional<Version> VersionOf(const std::string& path);
+
+  DataFileWatch(std::unique_ptr<FileWatch> watch, std::string path)
+      : watch_(std::move(watch)), path_(std::move(path)) {}
+  std::unique_ptr<FileWatch> watch_;
+  std::string path_;
+  std::optional<Version> loaded_;
+};
+
+}  // namespace tavrenk
