@@ -25,7 +25,8 @@ constexpr std::string_view kWriteOptionsHelp =
     "  --reset low|high      polarity of the target's RESET line\n"
     "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
     "  --board SPEC          parport (default), parport:/dev/parportN, ioport (root),\n"
-    "                        emulator[:256k,absent,miscount,badecho]\n"
+    "                        emulator[:256k,absent,miscount,badecho],\n"
+    "                        ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
     "  --format mcs|rbt|bit  the format of the data read from standard input (DATAFILE -)\n"
@@ -43,7 +44,8 @@ constexpr std::string_view kWriteOptionsHelp =
     "  24 data file changed while it was read; 30 port cannot be opened;\n"
     "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
     "  151-155 a .bit file's result code 301-305;\n"
-    "  64 usage error; 73 trace or dump file cannot be written;\n"
+    "  41-44 ssh board: no ssh, login refused, connection failed or dropped, no tavrenk-cli there;\n"
+    "  64 usage error; 66 --watch cannot watch the folder; 73 trace or dump file cannot be written;\n"
     "  130 cancelled by SIGINT, 143 by SIGTERM, 129 by a hang-up.\n";
 
 std::string Joined(std::initializer_list<std::string_view> parts) {
