@@ -168,6 +168,12 @@ DownloadOutcome Failure(DownloadResult result, const std::string& detail) {
   return {CodeOf(result), message};
 }
 
+// ssh's own last words, with the destination once.
+std::string SshSaid(const SshTarget& target, const std::string& said) {
+  const std::string destination = target.Destination();
+  return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
+}
+
 // What the end of ssh means.
 DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const RemoteRun& run, const SshTarget& target) {
   const std::string said = run.messageLines.empty() ? std::string() : run.messageLines.back();
@@ -176,7 +182,7 @@ DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const RemoteRun& run, co
   if (exit.status == kSshFailed) {
     const bool refused = Joined(run.messageLines).find("Permission denied") != std::string::npos;
     return Failure(refused ? DownloadResult::kRemoteLoginRefused : DownloadResult::kRemoteConnection,
-                   target.Destination() + ": " + said);
+                   SshSaid(target, said));
   }
   if (exit.status == kCommandNotFound) return Failure(DownloadResult::kRemoteCliMissing, target.Destination());
   if (exit.status == kStatusSuccess) {

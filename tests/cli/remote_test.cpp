@@ -124,7 +124,7 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
        false,
        42,
        "The board's computer refused the ssh login; set up a key for it (ssh-keygen, then ssh-copy-id USER@HOST) "
-       "and try ssh USER@HOST once by hand (anna@lab: anna@lab: Permission denied (publickey).)\n"},
+       "and try ssh USER@HOST once by hand (anna@lab: Permission denied (publickey).)\n"},
       {"dropped mid-way",
        {kBlinky, "--board", "ssh:lab:emulator"},
        "drop",
