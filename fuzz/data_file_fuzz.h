@@ -78,7 +78,7 @@ inline bool IsLoaderResult(Format format, DownloadResult result) {
   }
   switch (format) {
     case Format::kMcs: return code >= 101 && code <= 112;
-    case Format::kRbt: return code >= 201 && code <= 205;
+    case Format::kRbt: return code >= 201 && code <= 206;
     case Format::kBit: return (code >= 203 && code <= 205) || (code >= 301 && code <= 305);
   }
   return false;

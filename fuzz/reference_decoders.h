@@ -4,6 +4,7 @@
 // plain way: the whole file in memory, one rule after the other, no checks
 // (they ran in the loader; these run only on files it accepted). The
 // loaders' streaming and scanning must come to the same bytes.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,9 +67,30 @@ inline std::optional<std::vector<std::uint8_t>> McsPlainBytes(std::string_view t
 
 // Seven header lines, then the bits of the bit lines, eight to a byte with
 // the first bit least significant, then the closing byte.
-inline std::vector<std::uint8_t> RbtPlainBytes(std::string_view text) {
+// A header line of at most 64 characters that reads "Bits:", blanks or
+// tabs, digits and blanks or tabs names the exact number of bits.
+inline std::optional<std::size_t> HeaderBitCount(std::string_view line) {
+  constexpr std::string_view kKey = "Bits:";
+  if (line.size() > 64 || line.substr(0, kKey.size()) != kKey) return std::nullopt;
+  std::string rest(line.substr(kKey.size()));
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+  const std::size_t digits = rest.find_first_not_of(" \t");
+  if (digits == std::string::npos || rest.find_first_not_of("0123456789", digits) != std::string::npos) {
+    return std::nullopt;
+  }
+  // Beyond 2^40 bits, far past every PROM's size, the value is capped.
+  constexpr std::size_t kCap = std::size_t{1} << 40;
+  std::string number = rest.substr(digits);
+  number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+  return number.size() > 13 ? kCap : std::min<std::size_t>(std::stoull(number), kCap);
+}
+
+inline std::optional<std::vector<std::uint8_t>> RbtPlainBytes(std::string_view text) {
   PlainLines lines(text);
-  for (int i = 0; i < 7; ++i) lines.Next();
+  std::optional<std::size_t> headerBits;
+  for (int i = 0; i < 7; ++i) {
+    if (const auto count = HeaderBitCount(lines.Next())) headerBits = count;
+  }
   std::string bits;
   std::size_t frameLength = 0;
   for (int bitLine = 1;; ++bitLine) {
@@ -78,6 +100,7 @@ inline std::vector<std::uint8_t> RbtPlainBytes(std::string_view text) {
     if (bitLine == 2) frameLength = line.size();
     if (bitLine >= 3 && line.size() != frameLength) break;
   }
+  if (headerBits && *headerBits != bits.size()) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i + 8 <= bits.size(); i += 8) {
     unsigned value = 0;

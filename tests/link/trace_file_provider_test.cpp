@@ -49,7 +49,9 @@ TEST(TraceFileProvider, EachDownloadWritesTheFileAnewWhenItLetsThePortGo) {
       opening.port->Out(kPort, value);
       opening.port->Out(kPort, value);
       EXPECT_EQ(traced.inner->last.lock()->Writes(), (std::vector<std::uint8_t>{value, value}));
-      if (value == 0x01) EXPECT_FALSE(std::filesystem::exists(path)) << "in place before the download ended";
+      if (value == 0x01) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << "in place before the download ended";
+      }
     }
     char expected[32];
     std::snprintf(expected, sizeof expected, "OUT 0378 %02X *2\n", value);
