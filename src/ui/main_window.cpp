@@ -311,12 +311,14 @@ void MainWindow::WriteIntoSimulator() {
   if (std::exchange(changePending_, false)) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
 }
 
+// As tavrenk-cli write --watch: load now, then after each finished change.
 void MainWindow::WriteOnChange() {
   if (watcher_) {
     StopWatching();
-  } else {
-    StartWatching();
+    return;
   }
+  StartWatching();
+  if (watcher_) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
 }
 
 void MainWindow::StartWatching() {

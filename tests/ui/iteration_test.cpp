@@ -109,7 +109,9 @@ TEST_F(IterationTest, WriteOnChangeLoadsAfterTheFileIsReplaced) {
   item->trigger();
   EXPECT_TRUE(item->isChecked());
   EXPECT_EQ(Main().windowTitle().toStdString(), "Tavrenk (emulated board) - watching design.mcs");
-  EXPECT_EQ(Stored(App().Ports()), "");  // nothing before the first change
+  // Switched on, it loads at once, as write --watch does.
+  const std::string loaded(first.begin(), first.end());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(App().Ports()) == loaded; }, 10000));
 
   Scratch().Write("design.mcs.new", McsFile(second));
   std::filesystem::rename(Scratch().Path() / "design.mcs.new", file);
