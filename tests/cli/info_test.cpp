@@ -68,34 +68,63 @@ TEST(CliInfo, TellsForPeopleWhatEachFileHoldsAndNeeds) {
                          "  fails       305 Error in file: Bitstream cut short\n");
 }
 
+// The JSON object of a file that every PROM type holds.
+std::string JsonOfAFileForEveryType(const std::string& file, const std::string& format, const std::string& design,
+                                    int bytes) {
+  return "    {\"file\": \"" + file + "\",\n     \"format\": \"" + format +
+         "\",\n"
+         "     \"download\": {\"loads\": true, \"status\": 0, \"message\": null},\n"
+         "     \"design\": {" +
+         design + "},\n     \"bytes\": " + std::to_string(bytes) +
+         ",\n"
+         "     \"promTypes\": [{\"index\": 0, \"label\": \"XC1718D\"}, {\"index\": 1, \"label\": \"XC1736D\"}, "
+         "{\"index\": 2, \"label\": \"XC1765D\"}, {\"index\": 3, \"label\": \"XC17128D\"}, "
+         "{\"index\": 4, \"label\": \"XC17256D\"}, {\"index\": 5, \"label\": \"1 MBit\"}],\n"
+         "     \"smallestPromType\": {\"index\": 0, \"label\": \"XC1718D\"},\n"
+         "     \"on256kBoard\": {\"loads\": true, \"status\": 0, \"message\": null}}";
+}
+
 TEST(CliInfo, GivesTheSameFactsAsJson) {
   const InfoFiles files;
-  const CliRun run = RunCli({"info", "--format", "json", files.bit, "notes.txt"}, files.dir.Path());
-  EXPECT_EQ(run.status, 21);
+  const CliRun run =
+      RunCli({"info", "--format", "json", files.mcs, files.rbt, files.bit, files.cut, "notes.txt"}, files.dir.Path());
+  EXPECT_EQ(run.status, 155);
   EXPECT_EQ(run.err, "");
+  const std::string bitDesign =
+      "\"name\": \"blinky.ncd;UserID=0xFFFFFFFF\", \"part\": \"3s50evq100\", \"date\": \"2026/12/23\", "
+      "\"time\": \"19:30:00\"";
+  const std::string noDesign = "\"name\": null, \"part\": null, \"date\": null, \"time\": null";
   EXPECT_EQ(run.out,
-            "{\"files\": [\n"
-            "    {\"file\": \"blinky.bit\",\n"
-            "     \"format\": \"BIT\",\n"
-            "     \"download\": {\"loads\": true, \"status\": 0, \"message\": null},\n"
-            "     \"design\": {\"name\": \"blinky.ncd;UserID=0xFFFFFFFF\", \"part\": \"3s50evq100\", "
-            "\"date\": \"2026/12/23\", \"time\": \"19:30:00\"},\n"
-            "     \"bytes\": 1025,\n"
-            "     \"promTypes\": [{\"index\": 0, \"label\": \"XC1718D\"}, {\"index\": 1, \"label\": \"XC1736D\"}, "
-            "{\"index\": 2, \"label\": \"XC1765D\"}, {\"index\": 3, \"label\": \"XC17128D\"}, "
-            "{\"index\": 4, \"label\": \"XC17256D\"}, {\"index\": 5, \"label\": \"1 MBit\"}],\n"
-            "     \"smallestPromType\": {\"index\": 0, \"label\": \"XC1718D\"},\n"
-            "     \"on256kBoard\": {\"loads\": true, \"status\": 0, \"message\": null}},\n"
-            "    {\"file\": \"notes.txt\",\n"
-            "     \"format\": null,\n"
-            "     \"download\": {\"loads\": false, \"status\": 21, \"message\": "
-            "\"Can't open this file - unexpected format\"},\n"
-            "     \"design\": {\"name\": null, \"part\": null, \"date\": null, \"time\": null},\n"
-            "     \"bytes\": null,\n"
-            "     \"promTypes\": [],\n"
-            "     \"smallestPromType\": null,\n"
-            "     \"on256kBoard\": null}\n"
-            "]}\n");
+            "{\"files\": [\n" + JsonOfAFileForEveryType(files.mcs, "MCS", noDesign, 1024) + ",\n" +
+                JsonOfAFileForEveryType(files.rbt, "RBT",
+                                        "\"name\": \"blinky\", \"part\": \"3020pc68\", \"date\": \"2026-12-22\", "
+                                        "\"time\": null",
+                                        1025) +
+                ",\n" + JsonOfAFileForEveryType("blinky.bit", "BIT", bitDesign, 1025) +
+                ",\n"
+                "    {\"file\": \"cut.bit\",\n"
+                "     \"format\": \"BIT\",\n"
+                "     \"download\": {\"loads\": false, \"status\": 305, \"message\": "
+                "\"Error in file: Bitstream cut short\"},\n"
+                "     \"design\": {" +
+                bitDesign +
+                "},\n"
+                "     \"bytes\": null,\n"
+                "     \"promTypes\": [],\n"
+                "     \"smallestPromType\": null,\n"
+                "     \"on256kBoard\": null},\n"
+                "    {\"file\": \"notes.txt\",\n"
+                "     \"format\": null,\n"
+                "     \"download\": {\"loads\": false, \"status\": 21, \"message\": "
+                "\"Can't open this file - unexpected format\"},\n"
+                "     \"design\": {" +
+                noDesign +
+                "},\n"
+                "     \"bytes\": null,\n"
+                "     \"promTypes\": [],\n"
+                "     \"smallestPromType\": null,\n"
+                "     \"on256kBoard\": null}\n"
+                "]}\n");
 }
 
 TEST(CliInfo, EscapesWhatAFileSaysOfItself) {
