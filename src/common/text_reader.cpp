@@ -1,6 +1,7 @@
 #include "common/text_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tavrenk {
@@ -10,6 +11,11 @@ TextReader::TextReader(ByteSource& source, std::size_t bufferSize)
 
 bool TextReader::Refill() {
   if (ended_) return false;
+  if (cancelled_ && cancelled_()) {
+    ended_ = true;
+    errorNumber_ = ECANCELED;
+    return false;
+  }
   const ReadChunk chunk = source_.Read(buffer_);
   if (chunk.count == 0) {
     ended_ = true;

@@ -32,6 +32,10 @@ class TextReader {
   // Called after each refill with the number of bytes read from the source
   // so far: a cheap, rare progress tick.
   void SetProgressObserver(std::function<void(std::uint64_t)> observer) { observer_ = std::move(observer); }
+  // Asked before each refill: true ends the content as a failed read
+  // (ECANCELED) does, so that a long stretch the readers skip without
+  // sending (blanks, an endless input) still stops on a cancel.
+  void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
 
   // The next byte (0..255), or kEnd.
   int Peek() {
@@ -92,6 +96,7 @@ class TextReader {
   bool binary_ = false;
   int errorNumber_ = 0;
   std::function<void(std::uint64_t)> observer_;
+  std::function<bool()> cancelled_;
 };
 
 }  // namespace tavrenk

@@ -154,6 +154,7 @@ DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::
 DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
                               std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
   TextReader file(source);
+  file.SetCancelCheck([&link] { return link.Cancelled(); });
   const std::optional<std::uint64_t> total = source.Size();
   Report(progress, DownloadStage::kSending, 0, total);
   if (progress) {

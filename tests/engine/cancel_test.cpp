@@ -8,6 +8,7 @@
 #include "board/emulated_board.h"
 #include "engine/download.h"
 #include "support/data_files.h"
+#include "support/sources.h"
 
 namespace tavrenk {
 namespace {
@@ -142,6 +143,39 @@ TEST(Cancel, AskedBeforeTheRunTouchesNothingButTheOpenedPort) {
   EXPECT_EQ(outcome.status, 40);
   EXPECT_LE(ports.accesses, 1u);
   EXPECT_EQ(ports.closed, 1);
+}
+
+// Stretches that send nothing (blanks, blank lines) of an input with no
+// end in sight: the read itself must see the cancel.
+TEST(Cancel, WhileTheDataSendsNothingStopsTheRead) {
+  constexpr std::uint64_t kCancelAtByte = 1 << 20;
+  constexpr std::uint64_t kInputBytes = std::uint64_t{64} << 20;
+  const struct Case {
+    const char* name;
+    DataFormat format;
+    std::string blank;
+  } cases[] = {
+      {"an MCS line of NUL bytes that never ends", DataFormat::kMcs, std::string(1, '\0')},
+      {"an MCS line of blanks that never ends", DataFormat::kMcs, " "},
+      {"blank lines of an RBT file", DataFormat::kRbt, "\n"},
+      {"NUL bytes of an RBT file", DataFormat::kRbt, std::string(1, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CancelToken token;
+    CancellingProvider ports(token, 0);
+    testing::RepeatedSource input("", c.blank, kInputBytes / c.blank.size(), "");
+    std::uint64_t lastRead = 0;
+    DownloadOptions options{[&](const DownloadProgress& p) {
+                              lastRead = p.bytesRead;
+                              if (p.bytesRead >= kCancelAtByte) token.Cancel();
+                            },
+                            &token, &input, c.format};
+    const DownloadOutcome outcome = Download(SettingsFor("-"), ports, options);
+    EXPECT_EQ(outcome.status, 40);
+    EXPECT_LT(lastRead, 2 * kCancelAtByte);
+    EXPECT_FALSE(ports.board->TargetReleased());
+  }
 }
 
 TEST(Cancel, ACheckFailureStaysAFailureWithoutACancel) {
