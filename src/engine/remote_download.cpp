@@ -64,7 +64,11 @@ class RemoteRun {
                                 pollfd{sending && !holding ? data_.Descriptor() : -1, POLLIN, 0},
                                 pollfd{ssh_.Error(), POLLIN, 0}, pollfd{ssh_.Output(), POLLIN, 0}};
       if (sending && !holding && data_.Descriptor() < 0) TakeData();
-      if (::poll(fds.data(), fds.size(), kPollMs) <= 0) continue;
+      const int ready = ::poll(fds.data(), fds.size(), kPollMs);
+      // A process ssh left behind (a connection master) may hold its pipes
+      // open: once ssh has ended and they are quiet, all it said is read.
+      if (ready == 0 && ssh_.Ended()) break;
+      if (ready <= 0) continue;
       if (fds[1].revents != 0) TakeData();
       if (fds[0].revents != 0) SendSome();
       if (fds[2].revents != 0) ReadErrorStream();

@@ -111,9 +111,19 @@ ChildPipes::Exit ChildPipes::Wait() {
   int wstatus = 0;
   while (::waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
   }
+  Keep(wstatus);
+  return exit_;
+}
+
+bool ChildPipes::Ended() {
+  int wstatus = 0;
+  if (!waited_ && ::waitpid(pid_, &wstatus, WNOHANG) == pid_) Keep(wstatus);
+  return waited_;
+}
+
+void ChildPipes::Keep(int wstatus) {
   waited_ = true;
   exit_ = WIFEXITED(wstatus) ? Exit{true, WEXITSTATUS(wstatus)} : Exit{false, WTERMSIG(wstatus)};
-  return exit_;
 }
 
 std::string SshProgram() {

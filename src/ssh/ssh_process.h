@@ -33,6 +33,8 @@ class ChildPipes {
     int status = 0;       // the exit status, or the signal
   };
   Exit Wait();
+  // Without blocking: whether it has ended (then Wait returns at once).
+  bool Ended();
 
  private:
   ChildPipes() = default;
@@ -40,6 +42,7 @@ class ChildPipes {
   int input_ = -1, output_ = -1, error_ = -1;
   bool waited_ = false;
   Exit exit_;
+  void Keep(int wstatus);
 };
 
 // The ssh client to run: TAVRENK_SSH when set (for a stand-in), else "ssh"

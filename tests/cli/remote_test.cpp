@@ -18,7 +18,10 @@ const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 
 // Writes its arguments to ssh-args, one a line; then, by STANDIN_MODE:
 // run (the remote command through sh), refuse, drop (the link goes after
-// 2000 bytes), killed, silent (ends at once with 0).
+// 2000 bytes), killed, silent (ends at once with 0), leftover (runs it,
+// then leaves a process holding ssh's output and error open until the file
+// "released" appears, as a connection master can; it notes its end in
+// "leftover-ended").
 constexpr const char* kStandIn = R"(#!/bin/sh
 : > ssh-args
 for a in "$@"; do printf '%s\n' "$a" >> ssh-args; done
@@ -30,6 +33,10 @@ case "$STANDIN_MODE" in
   drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
   killed) kill -9 $$ ;;
   silent) exit 0 ;;
+  leftover)
+    sh -c "$command"; status=$?
+    (i=0; while [ ! -e released ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done; : > leftover-ended) &
+    exit $status ;;
   *) exec sh -c "$command" ;;
 esac
 )";
@@ -159,6 +166,14 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+TEST_F(RemoteTest, SshsOutcomeDoesNotWaitForAProcessItLeftBehind) {
+  const Result run = Run({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"}, "leftover");
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "leftover-ended"));
+  dir_.Write("released", "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(RemoteTest, NothingTypedBecomesAnSshOptionOrAShellWord) {
