@@ -107,11 +107,21 @@ std::string OutputClash(const CliOptions& options, const Settings& settings) {
     std::string_view what;
   } inputs[] = {{settings.dataFileName, "the data file"}, {kSettingsFileName, "the configuration file"}};
   for (const auto& output : outputs) {
+    if (!output.path) continue;
+    // Data from standard input may be a file too: "< design.mcs".
+    if (options.FromStandardInput() && IsFileOf(*output.path, STDIN_FILENO)) {
+      return std::string(output.option) + " " + *output.path + " is the data file read from standard input; " +
+             "name another file";
+    }
     for (const auto& input : inputs) {
-      if (!output.path || !SameFile(*output.path, input.path)) continue;
+      if (!SameFile(*output.path, input.path)) continue;
       return std::string(output.option) + " " + *output.path + " is " + std::string(input.what) + " " + input.path +
              "; name another file";
     }
+  }
+  // Each would be committed over the other.
+  if (options.traceFile && options.dumpFile && SameTarget(*options.traceFile, *options.dumpFile)) {
+    return "--dump " + *options.dumpFile + " is the trace file " + *options.traceFile + "; name another file";
   }
   return {};
 }

@@ -26,6 +26,11 @@ std::string DirectoryOf(const std::string& path);
 // Whether both names exist and are one file (device and inode), through
 // any hard or symbolic link.
 bool SameFile(const std::string& a, const std::string& b);
+// Whether the name is the file open on descriptor fd.
+bool IsFileOf(const std::string& path, int fd);
+// Whether two names would be written as one file: the same file now, or
+// one path once links and "." and ".." are resolved.
+bool SameTarget(const std::string& a, const std::string& b);
 
 // Makes sure descriptors 0, 1 and 2 are open (on /dev/null when not), so
 // that no file a program opens can become its standard error.

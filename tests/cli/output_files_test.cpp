@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 constexpr const char* kConfig = "[Setting]\r\nAddress=378\r\n";
 const std::vector<std::string> kEmulator{"--board", "emulator", "--port", "378"};
 
-enum class Launch { kAlone, kTwoAtOnce, kStreamsClosed, kTerminatedMidRun, kCancelledMidRun };
+// kDataOnStandardInput: alone, with v.mcs on standard input.
+enum class Launch { kAlone, kDataOnStandardInput, kTwoAtOnce, kStreamsClosed, kTerminatedMidRun, kCancelledMidRun };
 // What the trace name holds afterwards.
 enum class Left { kNothing, kOldContent, kWholeTrace, kTraceUpToTheCancel };
 
@@ -91,6 +92,14 @@ const OutputCase kOutputCases[] = {
      SymbolicLink("cfg.bin", "tavrenk.cfg"), Launch::kAlone, 64, "", Left::kNothing},
     {"the data file named through a link is refused too", Write({"link.mcs", "--trace", "v.mcs"}),
      SymbolicLink("link.mcs", "v.mcs"), Launch::kAlone, 64, "", Left::kNothing},
+    {"trace is the file on standard input", Write({"-", "--format", "mcs", "--trace", "v.mcs"}), kNoPreparation,
+     Launch::kDataOnStandardInput, 64, "", Left::kNothing},
+    {"dump is a link to the file on standard input", Write({"-", "--format", "mcs", "--dump", "sym.bin"}),
+     SymbolicLink("sym.bin", "v.mcs"), Launch::kDataOnStandardInput, 64, "", Left::kNothing},
+    {"trace and dump name one new file", Write({"v.mcs", "--trace", "one.out", "--dump", "./one.out"}), kNoPreparation,
+     Launch::kAlone, 64, "", Left::kNothing},
+    {"trace and dump name one file through a link", Write({"v.mcs", "--trace", "keep.txt", "--dump", "sym.bin"}),
+     SymbolicLink("sym.bin", "keep.txt"), Launch::kAlone, 64, "keep.txt", Left::kOldContent},
     {"an unrelated file becomes the whole trace", Write({"v.mcs", "--trace", "keep.txt"}), kNoPreparation,
      Launch::kAlone, 0, "keep.txt", Left::kWholeTrace},
     {"an unrelated file stays when the extension check fails", Write({"notes.txt", "--trace", "keep.txt"}),
@@ -142,9 +151,12 @@ TEST_P(OutputFileTest, InputsStayWholeAndEveryTraceIsOneRun) {
   std::vector<std::string> expected;  // the whole traces the name may hold
 
   switch (c.launch) {
-    case Launch::kAlone: {
+    case Launch::kAlone:
+    case Launch::kDataOnStandardInput: {
       if (c.left == Left::kWholeTrace) expected.push_back(TraceOfRun(c.args, c.output));
-      const CliRun run = RunCli(c.args, dir);
+      std::vector<std::string> shellArgs{"-c", "exec \"$0\" \"$@\" < v.mcs", TAVRENK_CLI_PATH};
+      shellArgs.insert(shellArgs.end(), c.args.begin(), c.args.end());
+      const CliRun run = c.launch == Launch::kAlone ? RunCli(c.args, dir) : RunProgram("/bin/sh", shellArgs, dir);
       EXPECT_EQ(run.status, c.status) << run.err;
       if (c.status == 64) {
         EXPECT_NE(run.err.find(" is the "), std::string::npos) << run.err;
