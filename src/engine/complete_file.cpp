@@ -71,11 +71,12 @@ bool BitLooksComplete(TextReader& file) {
 
 }  // namespace
 
-bool DataFileLooksComplete(const std::string& path) {
+bool DataFileLooksComplete(const std::string& path, const std::function<bool()>& stop) {
   FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(path, openError);
   if (!source) return true;
   TextReader file(*source);
+  if (stop) file.SetCancelCheck(stop);
   switch (FormatOf(path)) {
     case DataFormat::kMcs: return McsLooksComplete(file);
     case DataFormat::kRbt: return RbtLooksComplete(file);

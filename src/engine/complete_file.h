@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tavrenk {
@@ -10,6 +11,8 @@ namespace tavrenk {
 // .bit file holds its whole header and the bitstream length it gives.
 // Other files, and RBT files without the line, count as whole. A file that
 // cannot be read counts as whole: the download then tells why.
-bool DataFileLooksComplete(const std::string& path);
+// stop, when given, is asked now and then: true ends the look early (the
+// answer then means nothing).
+bool DataFileLooksComplete(const std::string& path, const std::function<bool()>& stop = {});
 
 }  // namespace tavrenk

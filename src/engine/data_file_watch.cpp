@@ -1,5 +1,6 @@
 #include "engine/data_file_watch.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include "engine/complete_file.h"
@@ -26,7 +27,14 @@ FileWatch::Wake DataFileWatch::WaitForFinishedChange(std::chrono::milliseconds s
     const FileWatch::Wake wake = watch_->WaitForChange(settle, wakeDescriptor, error);
     if (wake != FileWatch::Wake::kChanged) return wake;
     if (VersionOf(path_) == loaded_) continue;  // touched, not changed
-    if (DataFileLooksComplete(path_)) return wake;
+    // A huge file takes long to look through: a wake-up must not wait for it.
+    const auto woken = [wakeDescriptor] {
+      pollfd wake{wakeDescriptor, POLLIN, 0};
+      return wakeDescriptor >= 0 && ::poll(&wake, 1, 0) > 0;
+    };
+    const bool whole = DataFileLooksComplete(path_, woken);
+    if (woken()) return FileWatch::Wake::kCancelled;
+    if (whole) return wake;
     if (onIncomplete) onIncomplete();
   }
 }

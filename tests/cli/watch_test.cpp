@@ -109,6 +109,22 @@ TEST(CliWatch, OneLoadPerFinishedChangeAndNeverAHalfWrittenFile) {
   for (std::size_t at = 0; at < err.size(); at += note.size()) EXPECT_EQ(err.substr(at, note.size()), note);
 }
 
+// A sparse file of 16 GB takes the look for its end record long; the cancel
+// must not wait for that look, nor be followed by a load.
+TEST(CliWatch, ACancelWhileAHugeFileIsLookedThroughEndsTheWatchAtOnce) {
+  ScratchDir dir;
+  const auto file = dir.Path() / "d.mcs";
+  const Version first = MakeVersion(1);
+  WriteFile(file, first.text);
+  WatchRun run(dir);
+  run.ExpectLoadOf(first);
+  std::filesystem::resize_file(file, std::uintmax_t{16} << 30);
+  std::this_thread::sleep_for(3 * kSettle);
+  run.Child().Signal(SIGINT);
+  EXPECT_EQ(run.Child().Wait(), 130);
+  EXPECT_EQ(run.Child().RestOfOut(), "");
+}
+
 TEST(CliWatch, AFailedLoadIsReportedAndTheWatchGoesOn) {
   ScratchDir dir;
   WriteFile(dir.Path() / "d.mcs", ":02000002000X\n:00000001FF\n");
