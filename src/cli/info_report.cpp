@@ -77,7 +77,8 @@ void AddBlock(std::string& out, const InspectedFile& file) {
   }
   const bool closingByte = info.format != DataFormat::kMcs;
   AddLine(out, "sends",
-          std::to_string(info.bytesSent) + " bytes" + (closingByte ? ", the closing FF byte included" : ""));
+          std::to_string(info.bytesSent) + (info.bytesSent == 1 ? " byte" : " bytes") +
+              (closingByte ? ", the closing FF byte included" : ""));
   AddLine(out, "PROM types", PromTypeList(info));
   if (info.on256kBoard != DownloadResult::kSuccess) {
     AddLine(out, "256k board", "fails: " + FailureText(CodeOf(info.on256kBoard), DownloadMessage(info.on256kBoard)));

@@ -158,6 +158,13 @@ TEST(CliInfo, SaysWhatTheLargestFilesNeed) {
             "  256k board  fails: 205 Size of memory of the simulator hardware is only 256kBit\n");
 }
 
+TEST(CliInfo, AnEmptyBitstreamSendsOneByte) {
+  ScratchDir dir;
+  dir.Write("empty.bit", BitFile(""));
+  const CliRun run = RunCli({"info", "empty.bit"}, dir.Path());
+  EXPECT_NE(run.out.find("  sends       1 byte, the closing FF byte included\n"), std::string::npos) << run.out;
+}
+
 TEST(CliInfo, UsageErrors) {
   ScratchDir dir;
   const struct {
