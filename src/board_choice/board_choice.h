@@ -30,7 +30,7 @@ struct BoardChoice {
   bool Chosen() const { return provider != nullptr || remote.has_value(); }
 };
 
-inline constexpr std::string_view kDefaultBoardSpec = "parport";
+inline constexpr std::string_view kDefaultBoardText = "parport";
 
 BoardChoice ChooseBoard(std::string_view boardText);
 

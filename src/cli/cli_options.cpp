@@ -135,7 +135,7 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--port", SetPort},
     {"--board",
      [](CliOptions& o, const std::string& v) {
-       o.boardSpec = v;
+       o.boardText = v;
        return std::string();
      }},
     {"--trace",
@@ -212,7 +212,7 @@ CliParse ParseInfo(const std::vector<std::string>& args, CliOptions options) {
 
 CliParse ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions options;
-  options.boardSpec = std::string(kDefaultBoardSpec);
+  options.boardText = std::string(kDefaultBoardText);
   if (args.empty()) return Fail("no command given (write, info, settings or ports)");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") return CliParse{std::move(options), {}};
@@ -267,7 +267,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
   }
   if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
-  options.board = ChooseBoard(options.boardSpec);
+  options.board = ChooseBoard(options.boardText);
   if (!options.board.Chosen()) return Fail(options.board.error);
   if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
   if (options.dumpFile && !options.board.emulated) {

@@ -20,8 +20,8 @@ struct CliOptions {
   std::optional<std::uint8_t> memoryIndex;
   std::optional<std::uint8_t> resetIndex;
   std::optional<std::string> portAddress;
-  std::string boardSpec;
-  BoardChoice board;  // chosen once, from boardSpec, while parsing
+  std::string boardText;
+  BoardChoice board;  // chosen once, from boardText, while parsing
   std::optional<std::string> traceFile;
   std::optional<std::string> dumpFile;
   std::optional<DataFormat> format;  // with the data file "-": standard input

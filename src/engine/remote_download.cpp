@@ -215,7 +215,7 @@ std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Setti
           "--port",
           settings.portAddress,
           "--board",
-          target.boardSpec,
+          target.board,
           "--progress=lines"};
 }
 

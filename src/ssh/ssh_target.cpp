@@ -6,12 +6,12 @@ namespace tavrenk {
 
 namespace {
 
-// Host names, user names and board specs are made of these alone.
+// Host names, user names and board names are made of these alone.
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
-bool IsBoardSpecCharacter(char c) { return IsNameCharacter(c) || c == ':' || c == ',' || c == '/' || c == '='; }
+bool IsBoardCharacter(char c) { return IsNameCharacter(c) || c == ':' || c == ',' || c == '/' || c == '='; }
 
 std::string CheckPart(std::string_view part, std::string_view what, bool (*allowed)(char)) {
   const std::string quoted = "\"" + std::string(part) + "\"";
@@ -30,10 +30,10 @@ std::optional<SshTarget> ParseSshTarget(std::string_view text, std::string& erro
   std::string_view destination = text;
   if (const auto colon = text.find(':'); colon != std::string_view::npos) {
     destination = text.substr(0, colon);
-    target.boardSpec = std::string(text.substr(colon + 1));
-    if (error = CheckPart(target.boardSpec, "board spec", IsBoardSpecCharacter); !error.empty()) return std::nullopt;
+    target.board = std::string(text.substr(colon + 1));
+    if (error = CheckPart(target.board, "board name", IsBoardCharacter); !error.empty()) return std::nullopt;
   } else {
-    target.boardSpec = std::string(kRemoteDefaultBoard);
+    target.board = std::string(kRemoteDefaultBoard);
   }
   if (const auto at = destination.find('@'); at != std::string_view::npos) {
     target.user = std::string(destination.substr(0, at));

@@ -7,11 +7,11 @@
 
 namespace tavrenk {
 
-// A board on another computer, reached through OpenSSH: [USER@]HOST[:BOARDSPEC].
+// A board on another computer, reached through OpenSSH: [USER@]HOST[:BOARD].
 struct SshTarget {
   std::string user;  // empty: ssh's own choice
   std::string host;
-  std::string boardSpec;  // the --board of the tavrenk-cli there
+  std::string board;  // the --board of the tavrenk-cli there
 
   std::string Destination() const { return user.empty() ? host : user + "@" + host; }
 };

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   tavrenk::EnsureStandardDescriptors();
   // Our own option is read before Qt starts, so that a wrong one is told
   // even where there is no display; the rest is Qt's.
-  std::optional<std::string> boardSpec;
+  std::optional<std::string> boardText;
   std::optional<std::string> traceFile;
   bool home = false;
   std::vector<char*> qtArguments{argv[0]};
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     }
     if (argument == "--home") {
       home = true;
-    } else if (TakeOption(kBoardOption, argc, argv, i, boardSpec)) {
-      if (boardSpec->empty()) return UsageError("--board needs a SPEC");
+    } else if (TakeOption(kBoardOption, argc, argv, i, boardText)) {
+      if (boardText->empty()) return UsageError("--board needs a SPEC");
     } else if (TakeOption(kTraceOption, argc, argv, i, traceFile)) {
       if (traceFile->empty()) return UsageError("--trace needs a FILE");
     } else if (argument == "--help" || argument == "-h") {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
       qtArguments.push_back(argv[i]);
     }
   }
-  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardSpec.value_or(std::string(tavrenk::kDefaultBoardSpec)));
+  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
   if (!board.Chosen()) return UsageError(board.error);
   if (traceFile && board.remote) return UsageError("--trace works only with a board on this computer");
   if (traceFile) {

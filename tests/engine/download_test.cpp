@@ -226,7 +226,7 @@ TEST(DownloadResultTable, BitstreamFileCodesAreFileErrors) {
   }
 }
 
-TEST(BoardSpec, ParsesEveryForm) {
+TEST(ChooseBoard, ParsesEveryForm) {
   EXPECT_TRUE(ChooseBoard("emulator").emulated);
   EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").provider);
   EXPECT_FALSE(ChooseBoard("parport").emulated);

@@ -5,7 +5,7 @@
 namespace tavrenk {
 namespace {
 
-TEST(SshTarget, TakesUserHostAndBoardSpec) {
+TEST(SshTarget, TakesUserHostAndBoard) {
   const struct Case {
     const char* text;
     const char* user;
@@ -24,7 +24,7 @@ TEST(SshTarget, TakesUserHostAndBoardSpec) {
     ASSERT_TRUE(target) << c.text << ": " << error;
     EXPECT_EQ(target->user, c.user);
     EXPECT_EQ(target->host, c.host);
-    EXPECT_EQ(target->boardSpec, c.board);
+    EXPECT_EQ(target->board, c.board);
     EXPECT_EQ(target->Destination(), std::string(c.user).empty() ? c.host : std::string(c.user) + "@" + c.host);
   }
 }
@@ -37,9 +37,9 @@ TEST(SshTarget, RefusesWhatCouldBecomeAnOptionOrAShellWord) {
       {"-oProxyCommand=touch_x", "the host \"-oProxyCommand=touch_x\" must not begin with \"-\""},
       {"-l:emulator", "the host \"-l\" must not begin with \"-\""},
       {"-x@host", "the user name \"-x\" must not begin with \"-\""},
-      {"host:-emulator", "the board spec \"-emulator\" must not begin with \"-\""},
-      {"host:emulator;reboot", "the board spec \"emulator;reboot\" holds a blank, a quote or a shell character"},
-      {"host:emulator $(id)", "the board spec \"emulator $(id)\" holds a blank, a quote or a shell character"},
+      {"host:-emulator", "the board name \"-emulator\" must not begin with \"-\""},
+      {"host:emulator;reboot", "the board name \"emulator;reboot\" holds a blank, a quote or a shell character"},
+      {"host:emulator $(id)", "the board name \"emulator $(id)\" holds a blank, a quote or a shell character"},
       {"ho st", "the host \"ho st\" holds a blank, a quote or a shell character"},
       {"host'", "the host \"host'\" holds a blank, a quote or a shell character"},
       {"a\"b@host", "the user name \"a\"b\" holds a blank, a quote or a shell character"},
@@ -48,7 +48,7 @@ TEST(SshTarget, RefusesWhatCouldBecomeAnOptionOrAShellWord) {
       {"a@b@host", "the host \"b@host\" holds a blank, a quote or a shell character"},
       {"", "ssh: board needs a host"},
       {"@host", "ssh: board needs a user name"},
-      {"host:", "ssh: board needs a board spec"},
+      {"host:", "ssh: board needs a board name"},
   };
   for (const Case& c : cases) {
     std::string error;

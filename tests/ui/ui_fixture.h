@@ -179,7 +179,7 @@ class UiTest : public ::testing::Test {
     SettleWindows();
     return *app_;
   }
-  SimulatorApp& Start(std::string_view boardSpec = "emulator") { return Start(ChooseBoard(boardSpec)); }
+  SimulatorApp& Start(std::string_view boardText = "emulator") { return Start(ChooseBoard(boardText)); }
 
   SimulatorApp& App() { return *app_; }
   MainWindow& Main() { return *app_->Main(); }
