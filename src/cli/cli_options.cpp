@@ -177,6 +177,24 @@ std::string SetDataFile(CliOptions& options, const std::string& name) {
 
 CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }
 
+// "--name=value" gives its value and leaves the name alone.
+std::optional<std::string> SplitInlineValue(std::string& name) {
+  const auto eq = name.find('=');
+  if (name.rfind("--", 0) != 0 || eq == std::string::npos) return std::nullopt;
+  std::string value = name.substr(eq + 1);
+  name.resize(eq);
+  return value;
+}
+
+// An option's value, given inline or as the next argument; false when there
+// is none.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::optional<std::string>& value) {
+  if (value) return true;
+  if (i + 1 == args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
 // info FILE... [--format text|json] [--] [FILE...]
 CliParse ParseInfo(const std::vector<std::string>& args, CliOptions options) {
   options.command = CliCommand::kInfo;
@@ -191,16 +209,9 @@ CliParse ParseInfo(const std::vector<std::string>& args, CliOptions options) {
       optionsEnded = true;
       continue;
     }
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
+    std::optional<std::string> value = SplitInlineValue(name);
     if (name != "--format") return Fail("unknown option \"" + name + "\" (info takes --format text|json)");
-    if (!value) {
-      if (i + 1 == args.size()) return Fail("--format needs a value");
-      value = args[++i];
-    }
+    if (!TakeValue(args, i, value)) return Fail(name + " needs a value");
     if (*value != "text" && *value != "json") return Fail("info --format takes text or json, not \"" + *value + "\"");
     options.infoJson = *value == "json";
   }
@@ -244,11 +255,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
       if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
       continue;
     }
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
+    std::optional<std::string> value = SplitInlineValue(name);
     if (const auto flag = kWriteFlags.find(name); flag != kWriteFlags.end()) {
       if (value) return Fail(name + " takes no value");
       options.*(flag->second) = true;
@@ -260,10 +267,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
       if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
       continue;
     }
-    if (!value) {
-      if (i + 1 == args.size()) return Fail(name + " needs a value");
-      value = args[++i];
-    }
+    if (!TakeValue(args, i, value)) return Fail(name + " needs a value");
     if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
   }
   if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "engine/data_file_watch.h"
 #include "engine/download.h"
 
 namespace tavrenk {
@@ -28,7 +29,7 @@ struct CliOptions {
   bool noConfig = false;             // ./tavrenk.cfg is not read
   bool progressLines = false;        // --progress=lines
   bool watch = false;
-  std::chrono::milliseconds settle{300};
+  std::chrono::milliseconds settle = kDefaultSettle;
   std::vector<std::string> infoFiles;  // info: the files to look at
   bool infoJson = false;               // info --format json
 

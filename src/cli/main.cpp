@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -180,23 +181,21 @@ int RunExitStatus(const DownloadOutcome& outcome) {
   return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
 }
 
-// Runs the download with the progress display.
-DownloadOutcome RunDownload(const CliOptions& options, const Settings& settings, PortProvider& ports,
-                            CancelToken& cancel, std::uint64_t& bytesRead) {
+// Runs one download, local or remote, with the progress display.
+DownloadOutcome RunDownload(const CliOptions& options, CancelToken& cancel, std::uint64_t& bytesRead,
+                            const std::function<DownloadOutcome(const DownloadOptions&)>& download) {
   ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
-  DownloadOptions download{CountingBytes(display.Callback(), bytesRead), &cancel};
-  const std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, download);
-  return Download(settings, ports, download);
+  DownloadOptions downloadOptions{CountingBytes(display.Callback(), bytesRead), &cancel};
+  const std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, downloadOptions);
+  return download(downloadOptions);
 }
 
 // One download on the computer the board hangs on.
 RunResult RunRemote(const CliOptions& options, const Settings& settings, CancelToken& cancel) {
   std::uint64_t bytesRead = 0;
-  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
-  DownloadOptions download{CountingBytes(display.Callback(), bytesRead), &cancel};
-  std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, download);
-  const DownloadOutcome outcome = RemoteDownload(*options.board.remote, settings, download, false);
-  display.Clear();
+  const DownloadOutcome outcome = RunDownload(options, cancel, bytesRead, [&](const DownloadOptions& download) {
+    return RemoteDownload(*options.board.remote, settings, download, false);
+  });
   ReportOutcome(settings, outcome);
   return {RunExitStatus(outcome), bytesRead};
 }
@@ -214,7 +213,8 @@ RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& ca
   TracingProvider ports(*board.provider, trace.get(),
                         options.traceFile ? TraceFormatOf(*options.traceFile) : TraceFormat::kText);
   std::uint64_t bytesRead = 0;
-  const DownloadOutcome outcome = RunDownload(options, settings, ports, cancel, bytesRead);
+  const DownloadOutcome outcome = RunDownload(
+      options, cancel, bytesRead, [&](const DownloadOptions& download) { return Download(settings, ports, download); });
   ReportOutcome(settings, outcome);
 
   int status = RunExitStatus(outcome);

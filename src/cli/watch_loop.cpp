@@ -37,7 +37,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
   std::string error;
   const std::unique_ptr<DataFileWatch> watch = DataFileWatch::Open(dataFile, error);
   if (!watch) {
-    std::cerr << "Can't watch " << dataFile << ": " << error << '\n';
+    std::cerr << CantWatchMessage(dataFile, error) << '\n';
     return kExitCantWatch;
   }
   const auto incomplete = [&] { std::cerr << dataFile << " is not complete yet; waiting for it to change\n"; };
@@ -48,7 +48,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
       const FileWatch::Wake wake = watch->WaitForFinishedChange(settle, wakeDescriptor, error, incomplete);
       if (wake == FileWatch::Wake::kCancelled) break;
       if (wake == FileWatch::Wake::kFailed) {
-        std::cerr << "Can't watch " << dataFile << " any more: " << error << '\n';
+        std::cerr << CantWatchMessage(dataFile, error, true) << '\n';
         return kExitCantWatch;
       }
     }

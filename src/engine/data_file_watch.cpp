@@ -39,4 +39,8 @@ FileWatch::Wake DataFileWatch::WaitForFinishedChange(std::chrono::milliseconds s
   }
 }
 
+std::string CantWatchMessage(const std::string& path, const std::string& error, bool anyMore) {
+  return "Can't watch " + path + (anyMore ? " any more: " : ": ") + error;
+}
+
 }  // namespace tavrenk

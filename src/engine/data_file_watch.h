@@ -11,6 +11,13 @@
 
 namespace tavrenk {
 
+// How long a changed file must stay quiet before it is loaded.
+inline constexpr std::chrono::milliseconds kDefaultSettle{300};
+
+// The message when the data file cannot be watched: from the start, or no
+// longer (its folder went away).
+std::string CantWatchMessage(const std::string& path, const std::string& error, bool anyMore = false);
+
 // What a load on change waits for: the data file changed, stayed quiet for
 // the settle time, is there, is another version than the one loaded last
 // (not just touched), and is whole. Both programs' load on change use it.

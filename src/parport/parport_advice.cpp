@@ -1,6 +1,7 @@
 #include "parport/parport_advice.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tavrenk {
 
@@ -71,6 +72,13 @@ std::string FreePortStep(const std::vector<std::string>& holders, const std::str
 std::string Sentence(std::string step) {
   if (!step.empty() && step.front() >= 'a' && step.front() <= 'z') step.front() = static_cast<char>(step.front() - 32);
   return step;
+}
+
+bool IsMissingDevice(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
+bool IsRefused(int error) { return error == EACCES || error == EPERM; }
+
+std::string MissingPpdevProblem(const std::string& device) {
+  return device + " is missing: the ppdev module is not loaded";
 }
 
 }  // namespace tavrenk

@@ -37,6 +37,14 @@ std::string FreePortStep(const std::vector<std::string>& holders, const std::str
 // What to do when the system lists no parallel port at all.
 std::string NoPortsStep();
 
+// What an open's errno says: the device node is not there (ppdev not
+// loaded), or this user may not open it.
+bool IsMissingDevice(int error);
+bool IsRefused(int error);
+
+// "/dev/parportN is missing: the ppdev module is not loaded".
+std::string MissingPpdevProblem(const std::string& device);
+
 // "Join ..." from "join ...".
 std::string Sentence(std::string step);
 

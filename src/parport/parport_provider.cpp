@@ -41,7 +41,7 @@ std::string MissingDeviceMessage(const std::string& device, bool named) {
     return device + " does not exist. Check the device named after --board parport:, or load the ppdev module " +
            "with " + LoadPpdevCommand() + ".";
   }
-  return device + " is missing: the ppdev module is not loaded. Load it with " + LoadPpdevCommand() + " and try again.";
+  return MissingPpdevProblem(device) + ". Load it with " + LoadPpdevCommand() + " and try again.";
 }
 
 std::string PermissionMessage(const std::string& device, const std::optional<FileGroup>& group) {
@@ -53,9 +53,6 @@ std::string BusyMessage(const std::string& device) {
   return device + " is in use by another program or driver. Close that program, or unload the printer driver " +
          "with " + Quoted("sudo rmmod lp") + ", then try again.";
 }
-
-bool IsMissingDevice(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
-bool IsRefused(int error) { return error == EACCES || error == EPERM; }
 
 std::string ClaimMessage(const ParportClaim& claim, const std::string& device, bool named, ParportSystem& system) {
   if (claim.failedStep == ParportStep::kOpen) {

@@ -33,10 +33,10 @@ std::string Joined(const std::vector<std::string>& names) {
 // them: the node, its permissions, then whoever holds the port.
 void Judge(PortReport& report, ParportSystem& system) {
   const int error = system.Access(report.device);
-  if (error == ENOENT || error == ENODEV || error == ENXIO) {
-    report.problem = report.device + " is missing: the ppdev module is not loaded";
+  if (IsMissingDevice(error)) {
+    report.problem = MissingPpdevProblem(report.device);
     report.fix = "load it with " + LoadPpdevCommand();
-  } else if (error == EACCES || error == EPERM || error == EROFS) {
+  } else if (IsRefused(error) || error == EROFS) {
     const std::optional<FileGroup> group = system.GroupOf(report.device);
     report.problem =
         "no permission to open " + report.device + (group ? " (group " + GroupName(*group) + ")" : std::string());

@@ -11,10 +11,6 @@
 
 namespace tavrenk {
 
-namespace {
-constexpr std::chrono::milliseconds kSettle{300};
-}
-
 std::unique_ptr<ChangeWatcher> ChangeWatcher::Start(const std::string& path, QObject* context, Notify notify,
                                                     std::string& error) {
   std::unique_ptr<DataFileWatch> watch = DataFileWatch::Open(path, error);
@@ -46,7 +42,7 @@ ChangeWatcher::~ChangeWatcher() {
 void ChangeWatcher::Watch(QObject* context, const Notify& notify) {
   for (;;) {
     std::string error;
-    const FileWatch::Wake wake = watch_->WaitForFinishedChange(kSettle, wakeRead_, error);
+    const FileWatch::Wake wake = watch_->WaitForFinishedChange(kDefaultSettle, wakeRead_, error);
     if (wake == FileWatch::Wake::kCancelled) return;
     if (wake == FileWatch::Wake::kChanged) watch_->NoteLoaded();
     QMetaObject::invokeMethod(

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "common/memory_type.h"
+#include "engine/data_file_watch.h"
 #include "engine/download.h"
 #include "engine/remote_download.h"
 #include "settings/settings_file.h"
@@ -329,7 +330,7 @@ void MainWindow::StartWatching() {
   } else {
     watcher_ = ChangeWatcher::Start(
         file, this, [this](const std::string& e) { OnDataFileChanged(e); }, error);
-    if (!watcher_) ShowWarning(this, "Can't watch " + file + ": " + error);
+    if (!watcher_) ShowWarning(this, CantWatchMessage(file, error));
   }
   SetChecked(kCmdWriteOnChange, watcher_ != nullptr);
   UpdateTitle();
@@ -353,7 +354,7 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
   if (!error.empty()) {
     const std::string file = watcher_->Path();
     StopWatching();
-    ShowWarning(this, "Can't watch " + file + " any more: " + error);
+    ShowWarning(this, CantWatchMessage(file, error, true));
     return;
   }
   // Never a download on top of another, nor under an open dialog.
@@ -370,7 +371,6 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 
 void MainWindow::SettingCommand() {
   SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts());
-  dialog.LoadSettings(app_.CurrentSettings());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }
 

@@ -43,6 +43,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSu
     : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
   AddressEdit()->setMaxLength(kAddressLength);
   ShowPorts(ports);
+  LoadSettings(settings_);
 }
 
 void SettingsDialog::ShowPorts(const PortSurvey& ports) {

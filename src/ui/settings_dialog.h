@@ -18,17 +18,17 @@ class SettingsDialog final : public TemplateDialog {
  public:
   // ports: the parallel ports of this computer, listed under the address;
   // picking one fills the address field.
+  // The controls show the settings as they are.
   SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {});
 
+  void accept() override { OkPressed(); }
+
+ private:
   // A radio button is checked when its flag is 1; the edit shows the address.
   void LoadSettings(const Settings& settings);
   // A checked radio button gives 1, the others 0; the address is as typed.
   void StoreSettings(Settings& settings) const;
-
   void OkPressed();
-  void accept() override { OkPressed(); }
-
- private:
   QRadioButton* Radio(int id) const;
   QLineEdit* AddressEdit() const;
   void ShowPorts(const PortSurvey& ports);

@@ -14,8 +14,6 @@ class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font);
   QRect ToPixels(int x, int y, int width, int height) const;
-  int BaseWidth() const { return baseWidth_; }
-  int BaseHeight() const { return baseHeight_; }
 
  private:
   int baseWidth_;
