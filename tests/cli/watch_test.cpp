@@ -28,11 +28,6 @@ Version MakeVersion(std::uint32_t seed) {
   return v;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& text, std::ios::openmode mode = {}) {
-  std::ofstream out(path, std::ios::binary | mode);
-  out << text;
-}
-
 class WatchRun {
  public:
   explicit WatchRun(const ScratchDir& dir)

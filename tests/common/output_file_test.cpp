@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/data_files.h"
 
 namespace tavrenk {
@@ -15,14 +16,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-
-// A process id that no process has any more.
-pid_t GonePid() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
 
 bool Write(OutputFile& file, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), file.Stream()) == text.size();

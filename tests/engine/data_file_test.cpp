@@ -47,10 +47,6 @@ std::string OldFile(const ScratchDir& dir, const std::string& name, const std::s
   return path;
 }
 
-void Overwrite(const std::string& path, const std::string& content, std::ios::openmode mode) {
-  std::ofstream(path, std::ios::binary | mode) << content;
-}
-
 struct ChangeCase {
   const char* name;
   std::function<void(const std::string& path, const std::string& content)> change;
@@ -58,10 +54,10 @@ struct ChangeCase {
 
 const ChangeCase kChanges[] = {
     {"truncated", [](const std::string& path, const std::string&) { fs::resize_file(path, 20000); }},
-    {"appended to", [](const std::string& path, const std::string&) { Overwrite(path, "\r\n", std::ios::app); }},
+    {"appended to", [](const std::string& path, const std::string&) { WriteFile(path, "\r\n", std::ios::app); }},
     {"rewritten in place with the same bytes",
      [](const std::string& path, const std::string& content) {
-       Overwrite(path, content, std::ios::in | std::ios::out);
+       WriteFile(path, content, std::ios::in | std::ios::out);
      }},
 };
 

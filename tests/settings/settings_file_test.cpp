@@ -30,6 +30,7 @@
 #include "common/text.h"
 #include "engine/download.h"
 #include "support/case_names.h"
+#include "support/child_process.h"
 #include "support/port_address_cases.h"
 #include "support/sources.h"
 
@@ -523,9 +524,7 @@ TEST_F(SettingsFileTest, SaveSucceedsSilently) {
 }
 
 TEST_F(SettingsFileTest, SaveRemovesTheNewFilesOfInterruptedSaves) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  const pid_t gone = testing::GonePid();
   const std::string stale = ConfigPath() + ".new-" + std::to_string(gone) + "-0";
   const std::string running = ConfigPath() + ".new-" + std::to_string(getppid()) + "-0";
   const std::string foreign = PathOf("notes.new-" + std::to_string(gone) + "-0");

@@ -18,6 +18,14 @@
 
 namespace tavrenk::testing {
 
+// A process id that no process has any more.
+inline pid_t GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 class ChildProcess {
  public:
   // Runs argv[0] (a path) in cwd, with env entries ("NAME=value") added.

@@ -125,6 +125,11 @@ inline std::string BitFile(const std::string& bitstream, const BitFields& fields
   return file + 'e' + BigEndian(static_cast<std::uint32_t>(bitstream.size()), 4) + bitstream;
 }
 
+// Writes the text to the file: replacing it, or as the mode says (app, in).
+inline void WriteFile(const std::filesystem::path& path, const std::string& text, std::ios::openmode mode = {}) {
+  std::ofstream(path, std::ios::binary | mode) << text;
+}
+
 // A fresh directory under the system's temporary folder, removed at the end.
 class ScratchDir {
  public:
@@ -142,7 +147,7 @@ class ScratchDir {
   const std::filesystem::path& Path() const { return path_; }
   std::string Write(const std::string& name, const std::string& content) const {
     const std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << content;
+    WriteFile(file, content);
     return file.string();
   }
 
