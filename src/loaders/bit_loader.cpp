@@ -92,11 +92,7 @@ DownloadResult ReadBitHeader(TextReader& file, BitHeader& header) {
   }
 }
 
-DownloadResult BitLoader::SendByte(std::uint8_t value) {
-  if (target_.link.Cancelled()) return DownloadResult::kCancelled;
-  target_.link.LinkWriteByte(target_.port, value);
-  return ++bytesSent_ >= target_.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
-}
+DownloadResult BitLoader::SendByte(std::uint8_t value) { return SendCountedByte(target_, value, bytesSent_); }
 
 DownloadResult BitLoader::SendBitstream(std::uint32_t length) {
   for (std::uint32_t left = length; left > 0;) {

@@ -61,11 +61,10 @@ std::uint32_t McsLoader::AddressBase() const {
 }
 
 DownloadResult McsLoader::SendRecordData() {
-  const std::uint32_t capacity = target_.Capacity();
   for (unsigned j = 1; j <= RecordLength(); ++j) {
-    if (target_.link.Cancelled()) return DownloadResult::kCancelled;
-    target_.link.LinkWriteByte(target_.port, RecordByte(j));
-    if (++bytesSent_ >= capacity) return DownloadResult::kMemoryTooSmall;
+    if (const auto result = SendCountedByte(target_, RecordByte(j), bytesSent_); result != DownloadResult::kSuccess) {
+      return result;
+    }
   }
   return DownloadResult::kSuccess;
 }

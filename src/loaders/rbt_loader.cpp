@@ -37,11 +37,7 @@ DownloadResult RbtLoader::RbtReadBitLine() {
   return DownloadResult::kSuccess;
 }
 
-DownloadResult RbtLoader::SendByte(std::uint8_t value) {
-  if (target_.link.Cancelled()) return DownloadResult::kCancelled;
-  target_.link.LinkWriteByte(target_.port, value);
-  return ++bytesSent_ >= target_.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
-}
+DownloadResult RbtLoader::SendByte(std::uint8_t value) { return SendCountedByte(target_, value, bytesSent_); }
 
 DownloadResult RbtLoader::SendLineBits() {
   const std::size_t count = bits_.size();

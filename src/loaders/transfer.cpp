@@ -30,6 +30,12 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
   return DownloadResult::kSuccess;
 }
 
+DownloadResult SendCountedByte(const TransferTarget& target, std::uint8_t value, std::uint32_t& bytesSent) {
+  if (target.link.Cancelled()) return DownloadResult::kCancelled;
+  target.link.LinkWriteByte(target.port, value);
+  return ++bytesSent >= target.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
+}
+
 DownloadResult FinishBitstream(const TransferTarget& target, const TextReader& file, DownloadResult closingByte,
                                std::uint32_t bytesSent, const CheckingHook& onChecking) {
   if (closingByte == DownloadResult::kMemoryTooSmall) return DownloadResult::kRbtMemoryTooSmall;

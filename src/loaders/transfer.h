@@ -26,6 +26,11 @@ struct TransferTarget {
 // Two control codes 1 open every load, before the file is read.
 void BeginTransfer(const TransferTarget& target);
 
+// One data byte to the board, counted in bytesSent: kCancelled, before the
+// byte, once a cancel came; kMemoryTooSmall once the count reaches the PROM
+// type's capacity.
+DownloadResult SendCountedByte(const TransferTarget& target, std::uint8_t value, std::uint32_t& bytesSent);
+
 // The closing steps both loaders share once the data is sent: report a
 // failed read of the file, read the board's status, compare its count and
 // its 256-kbit flag, and release the target only when all of it passed.
