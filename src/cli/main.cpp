@@ -44,6 +44,7 @@ class TracingProvider final : public PortProvider {
     }
     return opening;
   }
+  bool UsesIoAddress() const override { return inner_.UsesIoAddress(); }
   // Writes the rest of the trace and puts the file in place.
   bool Finish(std::string& error) {
     if (!trace_) return true;
@@ -240,7 +241,9 @@ int RunWrite(CliOptions& options) {
     return UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName));
   }
   if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
-  if (const DownloadOutcome checked = CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown));
+  if (const DownloadOutcome checked =
+          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown),
+                          !options.board.provider || options.board.provider->UsesIoAddress());
       !checked.Succeeded()) {
     ReportOutcome(settings, checked);
     return checked.status;

@@ -179,11 +179,12 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   return result;
 }
 
-DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat) {
+DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat, bool usesIoAddress) {
   if (givenFormat == DataFormat::kUnknown && !IsDataFileName(settings.dataFileName)) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
   }
-  if (!CheckPortAddress(settings.portAddress)) return {kStatusPortAddress, std::string(kPortAddressMessage)};
+  if (usesIoAddress && !CheckPortAddress(settings.portAddress))
+    return {kStatusPortAddress, std::string(kPortAddressMessage)};
   return {};
 }
 
@@ -195,11 +196,12 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   if (fromSource && options.dataFormat == DataFormat::kUnknown) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
   }
-  if (DownloadOutcome checked = CheckBeforePort(settings, fromSource ? options.dataFormat : DataFormat::kUnknown);
+  if (DownloadOutcome checked =
+          CheckBeforePort(settings, fromSource ? options.dataFormat : DataFormat::kUnknown, ports.UsesIoAddress());
       !checked.Succeeded()) {
     return checked;
   }
-  const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress);
+  const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
 
   const PortOpening opening = ports.Open(*port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};

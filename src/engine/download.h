@@ -68,8 +68,10 @@ bool IsDataFileName(std::string_view name);
 
 // The checks made before the port is touched (extension, then address):
 // success when the download would go on to the port. A given format (data
-// without a name) needs no extension.
-DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat = DataFormat::kUnknown);
+// without a name) needs no extension; a board without an I/O address needs
+// no address.
+DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat = DataFormat::kUnknown,
+                                bool usesIoAddress = true);
 
 // What a caller may add to a download besides the settings.
 struct DownloadOptions {

@@ -20,6 +20,14 @@ class PortProvider {
  public:
   virtual ~PortProvider() = default;
   virtual PortOpening Open(std::uint16_t address) = 0;
+  // False for a board reached without an I/O address (a USB adapter, GPIO
+  // lines): the address is then not checked, and Open is given the
+  // configured one when it is valid, else kAddresslessPort.
+  virtual bool UsesIoAddress() const { return true; }
 };
+
+// The address an addressless board's accesses carry in traces when the
+// settings hold no valid one: the first parallel port's.
+inline constexpr std::uint16_t kAddresslessPort = 0x378;
 
 }  // namespace tavrenk

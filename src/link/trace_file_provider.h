@@ -20,6 +20,7 @@ class TraceFileProvider final : public PortProvider {
                     std::function<void(const std::string&)> report);
 
   PortOpening Open(std::uint16_t address) override;
+  bool UsesIoAddress() const override { return inner_->UsesIoAddress(); }
   // The provider traced, for whoever needs to look behind it.
   PortProvider& Inner() { return *inner_; }
 
