@@ -9,7 +9,9 @@ namespace tavrenk {
 // Waits for a file to change, through the kernel's notifications on the
 // folder that holds it, so that a new file renamed over the old one, a
 // file written in several steps, and a file deleted and made again are
-// all seen. Blocks without polling.
+// all seen. A symbolic link is followed: the folder of its target is
+// watched too (a build tree's latest.bit -> build-42/top.bit), and a link
+// pointed elsewhere moves that watch. Blocks without polling.
 class FileWatch {
  public:
   enum class Wake {
@@ -28,15 +30,23 @@ class FileWatch {
   Wake WaitForChange(std::chrono::milliseconds settle, int wakeDescriptor, std::string& error);
 
  private:
-  FileWatch(int fd, std::string path, std::string name) : fd_(fd), path_(std::move(path)), name_(std::move(name)) {}
+  FileWatch(int fd, int folderWatch, std::string path, std::string name)
+      : fd_(fd), folderWatch_(folderWatch), path_(std::move(path)), name_(std::move(name)) {}
 
-  // Reads the pending events: whether one named the file; false in
-  // folderGone when the folder itself went.
+  // Reads the pending events: whether one named the file or its target;
+  // true in folderGone when the file's own folder went.
   bool ReadEvents(bool& folderGone);
+  // Watches the folder of the link's present target (none for a file
+  // that is no link, or a link to nothing); true when the target moved.
+  bool FollowTarget();
 
   int fd_;
+  int folderWatch_;
   std::string path_;
   std::string name_;  // the file's name within the folder
+  int targetWatch_ = -1;
+  std::string targetFolder_;
+  std::string targetName_;
 };
 
 }  // namespace tavrenk

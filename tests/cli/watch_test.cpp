@@ -104,6 +104,35 @@ TEST(CliWatch, OneLoadPerFinishedChangeAndNeverAHalfWrittenFile) {
   for (std::size_t at = 0; at < err.size(); at += note.size()) EXPECT_EQ(err.substr(at, note.size()), note);
 }
 
+// A build tree's link to its latest output: the target rebuilt in its own
+// folder is loaded, and so is a new target the link is pointed at.
+TEST(CliWatch, ALinkIsFollowedToItsTargetAndToANewTarget) {
+  ScratchDir dir;
+  std::vector<Version> v;
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) v.push_back(MakeVersion(seed));
+  std::filesystem::create_directories(dir.Path() / "build-1");
+  std::filesystem::create_directories(dir.Path() / "build-2");
+  WriteFile(dir.Path() / "build-1/top.mcs", v[0].text);
+  std::filesystem::create_symlink("build-1/top.mcs", dir.Path() / "d.mcs");
+  WatchRun run(dir);
+  run.ExpectLoadOf(v[0]);
+
+  WriteFile(dir.Path() / "build-1/top.mcs.new", v[1].text);
+  std::filesystem::rename(dir.Path() / "build-1/top.mcs.new", dir.Path() / "build-1/top.mcs");
+  run.ExpectLoadOf(v[1]);
+  run.ExpectNoMoreLoads();
+
+  WriteFile(dir.Path() / "build-2/top.mcs", v[2].text);
+  std::filesystem::create_symlink("build-2/top.mcs", dir.Path() / "d.mcs.new");
+  std::filesystem::rename(dir.Path() / "d.mcs.new", dir.Path() / "d.mcs");
+  run.ExpectLoadOf(v[2]);
+  // The old target is no longer the data file.
+  WriteFile(dir.Path() / "build-1/top.mcs", v[0].text);
+  run.ExpectNoMoreLoads();
+  run.Child().Signal(SIGINT);
+  EXPECT_EQ(run.Child().Wait(), 130);
+}
+
 // A sparse file of 16 GB takes the look for its end record long; the cancel
 // must not wait for that look, nor be followed by a load.
 TEST(CliWatch, ACancelWhileAHugeFileIsLookedThroughEndsTheWatchAtOnce) {
