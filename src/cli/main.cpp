@@ -61,13 +61,15 @@ class TracingProvider final : public PortProvider {
 
 void PrintMessage(std::string_view message) { std::cerr << message << '\n'; }
 
-// An exit status has eight bits: the codes of the .bit reader leave the
-// program as 151-159, so that none is cut to another code or to success.
+// An exit status has eight bits: the codes of the .bit reader (301-305)
+// leave the program as 151-155, so that none is cut to another code or to
+// success.
 constexpr int kFirstBitCode = CodeOf(DownloadResult::kBitNotABitstream);
+constexpr int kLastBitCode = CodeOf(DownloadResult::kBitDataCut);
 constexpr int kBitCodeExitOffset = 150;
 
 int ExitStatusOf(int status) {
-  return status >= kFirstBitCode && status < kFirstBitCode + 9 ? status - kBitCodeExitOffset : status;
+  return status >= kFirstBitCode && status <= kLastBitCode ? status - kBitCodeExitOffset : status;
 }
 
 Settings EffectiveSettings(const CliOptions& options) {

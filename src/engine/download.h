@@ -60,8 +60,13 @@ struct DownloadOutcome {
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
-// The line that follows the port-address message: a hint while the address
-// was never set, else empty.
+// The line that follows the port-address message while the address was
+// never set: both ways to set one, the command line's and the file's.
+inline constexpr std::string_view kNoPortAddressHint =
+    "No port address is set: use --port 378, or Address= in tavrenk.cfg";
+
+// The line that follows the port-address message: kNoPortAddressHint while
+// the address was never set, else empty.
 std::string_view PortAddressHint(std::string_view addressText);
 
 bool IsDataFileName(std::string_view name);

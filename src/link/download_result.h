@@ -48,9 +48,6 @@ inline constexpr std::uint16_t CodeOf(DownloadResult result) { return static_cas
 inline constexpr std::string_view kUnexpectedFormatMessage = "Can't open this file - unexpected format";
 inline constexpr std::string_view kPortAddressMessage =
     "The range of port address must be 100..FFFC and the address must be dividable by 4";
-// Shown on a line of its own after the port-address message while no address was ever set.
-inline constexpr std::string_view kNoPortAddressHint =
-    "No port address is set: use --port 378, or Address= in tavrenk.cfg";
 
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).

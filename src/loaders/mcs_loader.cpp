@@ -76,7 +76,7 @@ DownloadResult McsLoader::McsTransfer(const CheckingHook& onChecking) {
   bytesSent_ = 0;
 
   // The first record must set an address base; its content is not used.
-  // Start records are refused there as before.
+  // A start record there is refused with the keyword error.
   if (const auto result = McsReadRecord(); result != DownloadResult::kSuccess) return result;
   if (IsStartRecord(RecordType())) return DownloadResult::kMcsKeyword;
   if (!IsAddressRecord(RecordType())) return DownloadResult::kMcsFirstLine;

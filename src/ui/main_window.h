@@ -82,7 +82,8 @@ class MainWindow final : public QMainWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // A data file dropped on the window is selected as Select would.
+  // A data file (.mcs, .rbt or .bit) dropped on the window is selected as
+  // Select would.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

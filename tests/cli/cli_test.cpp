@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/download.h"
 #include "link/download_result.h"
 #include "link/simulator_link.h"
 #include "support/cli_run.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/emulated_board.h"
+#include "engine/download.h"
 #include "link/download_result.h"
 #include "ui/program_start.h"
 #include "ui/resources/program_resources.h"
