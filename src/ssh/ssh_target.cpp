@@ -14,7 +14,9 @@ bool IsNameCharacter(char c) {
 bool IsBoardCharacter(char c) { return IsNameCharacter(c) || c == ':' || c == ',' || c == '/' || c == '='; }
 
 std::string CheckPart(std::string_view part, std::string_view what, bool (*allowed)(char)) {
-  const std::string quoted = "\"" + std::string(part) + "\"";
+  // Built by appending: GCC 12's -Wrestrict misreads "\"" + std::string
+  // (its bug 105329) in an optimised build.
+  const std::string quoted = std::string(1, '"').append(part).append(1, '"');
   if (part.empty()) return "ssh: board needs a " + std::string(what);
   if (part.front() == '-') return "the " + std::string(what) + " " + quoted + " must not begin with \"-\"";
   if (!std::all_of(part.begin(), part.end(), allowed)) {

@@ -91,6 +91,20 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
   EXPECT_EQ(CurrentSettings().portAddress, "   ");
 }
 
+// The first download the README describes: the dialog opens with the field
+// focused and its blanks selected, so that typing the address replaces them.
+TEST_F(SettingsDialogTest, TypingIntoTheFreshDialogReplacesTheBlanks) {
+  RunSetting([&](SettingsDialog& dialog) {
+    ASSERT_EQ(dialog.focusWidget(), Edit(dialog));
+    QTest::keyClicks(dialog.focusWidget(), "378");
+    EXPECT_EQ(Edit(dialog)->text().toStdString(), "378");
+    Press(dialog, kIdOk);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(CurrentSettings().portAddress, "378");
+}
+
 TEST_F(SettingsDialogTest, OkCopiesTheControlsAndTheNextOpeningShowsThem) {
   const bool repainted = RunSetting([&](SettingsDialog& dialog) {
     Radio(dialog, 202)->click();

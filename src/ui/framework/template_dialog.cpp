@@ -63,9 +63,12 @@ DialogUnits::DialogUnits(const QFont& font) {
   baseHeight_ = metrics.height();
 }
 
+// Each edge is converted on its own, so that controls that meet in dialog
+// units meet in pixels too, without a pixel of overlap or gap.
 QRect DialogUnits::ToPixels(int x, int y, int width, int height) const {
-  return {MulDivRounded(x, baseWidth_, 4), MulDivRounded(y, baseHeight_, 8), MulDivRounded(width, baseWidth_, 4),
-          MulDivRounded(height, baseHeight_, 8)};
+  const QPoint topLeft(MulDivRounded(x, baseWidth_, 4), MulDivRounded(y, baseHeight_, 8));
+  const QPoint bottomRight(MulDivRounded(x + width, baseWidth_, 4), MulDivRounded(y + height, baseHeight_, 8));
+  return {topLeft, bottomRight - QPoint(1, 1)};
 }
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
@@ -112,8 +115,20 @@ QWidget* TemplateDialog::Control(int id) const {
 }
 
 int TemplateDialog::Run() {
+  FocusFirstTabStop();
   const int result = exec();
   return result == QDialog::Rejected ? kIdCancel : result;
+}
+
+void TemplateDialog::FocusFirstTabStop() {
+  for (QObject* child : children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || (widget->focusPolicy() & Qt::TabFocus) == 0) continue;
+    widget->setFocus(Qt::TabFocusReason);
+    // Typing replaces the text, as in the edit control a dialog opens in.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+    return;
+  }
 }
 
 void TemplateDialog::accept() { done(kIdOk); }

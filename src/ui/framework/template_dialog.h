@@ -38,13 +38,16 @@ class TemplateDialog : public QDialog {
   QWidget* Control(int id) const;
 
   // Runs the dialog modally and returns the identifier of the button that
-  // ended it; a dialog hidden any other way counts as cancelled.
+  // ended it; a dialog hidden any other way counts as cancelled. It opens
+  // with the focus on its first tab stop, an edit field's text selected.
   int Run();
 
   void accept() override;
   void reject() override;
 
  private:
+  void FocusFirstTabStop();
+
   std::map<int, QWidget*> controls_;
 };
 

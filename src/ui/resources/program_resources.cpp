@@ -58,8 +58,9 @@ constexpr std::uint32_t kBorderedEdit = kWsBorder | kWsTabStop;
 
 // Dialog "SETTINGW". Only the edit field and the two push buttons are tab
 // stops; the "$" of the last text stands just left of the edit field, which
-// takes four digits. Under it, the ports of this computer, on one line (a
-// second when there are many).
+// takes four digits, and the text is wide enough for a face a little wider
+// than the dialog's own (DejaVu Sans, where Arial is not installed). Under it,
+// the ports of this computer, on one line (a second when there are many).
 constexpr std::array kSettingsControls{
     ControlTemplate{kIdMemoryFirst + 0, ControlClass::kButton, kRadioStartingGroup, "XC1718D", 9, 13, 45, 10},
     ControlTemplate{kIdMemoryFirst + 1, ControlClass::kButton, kRadio, "XC1736D", 9, 23, 45, 10},
@@ -69,13 +70,13 @@ constexpr std::array kSettingsControls{
     ControlTemplate{kIdMemoryFirst + 5, ControlClass::kButton, kRadio, " 1 MBit", 9, 63, 45, 10},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Memory:", 8, 5, 43, 8},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "RESET polarity", 64, 5, 56, 8},
-    ControlTemplate{kIdResetLow, ControlClass::kButton, kRadioStartingGroup, "Low", 65, 13, 46, 10},
+    ControlTemplate{kIdResetLow, ControlClass::kButton, kRadioStartingGroup, "Low", 65, 13, 46, 8},
     ControlTemplate{kIdResetHigh, ControlClass::kButton, kRadio, "High", 65, 21, 46, 11},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Parallel port:", 65, 45, 56, 8},
-    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 127, 52, 24, 12},
+    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 143, 52, 24, 12},
     ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 43, 98, 36, 14},
     ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 95, 98, 35, 14},
-    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 60, 8},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 76, 8},
     ControlTemplate{kIdPortList, ControlClass::kStatic, kLabel, "This computer:", 8, 76, 166, 16},
 };
 
