@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -129,6 +131,7 @@ std::string SetSettle(CliOptions& options, const std::string& value) {
   return "";
 }
 
+// The options of write that take a value, and what each does with it.
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--memory", SetMemory},
     {"--reset", SetReset},
@@ -159,6 +162,8 @@ const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
     {"--watch", &CliOptions::watch},
 };
 
+constexpr std::string_view kCommandList = "(write, info, settings or ports)";
+
 // Combinations no single option can judge.
 std::string CheckCombination(const CliOptions& options) {
   if (options.FromStandardInput() && !options.format) {
@@ -169,115 +174,148 @@ std::string CheckCombination(const CliOptions& options) {
   return "";
 }
 
-std::string SetDataFile(CliOptions& options, const std::string& name) {
-  if (options.dataFile) return "more than one data file given";
-  options.dataFile = name;
-  return "";
-}
-
 CliParse Fail(std::string error) { return CliParse{std::nullopt, std::move(error)}; }
 
-// "--name=value" gives its value and leaves the name alone.
-std::optional<std::string> SplitInlineValue(std::string& name) {
-  const auto eq = name.find('=');
-  if (name.rfind("--", 0) != 0 || eq == std::string::npos) return std::nullopt;
-  std::string value = name.substr(eq + 1);
-  name.resize(eq);
-  return value;
-}
+// The command line as CLI11 reads it: the values as given, judged after.
+struct Parser {
+  CLI::App app{"tavrenk-cli"};
+  CLI::App* write = nullptr;
+  CLI::App* info = nullptr;
+  CLI::App* settings = nullptr;
+  CLI::App* ports = nullptr;
+  bool version = false;
+  std::map<std::string, std::string, std::less<>> values;  // of kWriteOptions
+  std::vector<std::string> dataFiles;
+  std::vector<std::string> infoFiles;
+  std::string infoFormat;
+  CliOptions options;
 
-// An option's value, given inline or as the next argument; false when there
-// is none.
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::optional<std::string>& value) {
-  if (value) return true;
-  if (i + 1 == args.size()) return false;
-  value = args[++i];
-  return true;
-}
-
-// info FILE... [--format text|json] [--] [FILE...]
-CliParse ParseInfo(const std::vector<std::string>& args, CliOptions options) {
-  options.command = CliCommand::kInfo;
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string name = args[i];
-    if (optionsEnded || name.rfind("--", 0) != 0) {
-      options.infoFiles.push_back(name);
-      continue;
+  Parser() {
+    // The help texts are our own; --help is answered as a command.
+    app.set_help_flag("-h,--help");
+    app.add_flag("--version", version);
+    app.require_subcommand(0, 1);
+    app.add_subcommand("help");
+    write = app.add_subcommand("write");
+    write->set_help_flag("-h,--help");
+    for (const auto& [name, setter] : kWriteOptions) {
+      write->add_option(name, values[name])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    if (name == "--") {
-      optionsEnded = true;
-      continue;
+    for (const auto& [name, field] : kWriteFlags) write->add_flag(name, options.*field)->disable_flag_override();
+    write->add_option("DATAFILE", dataFiles);
+    info = app.add_subcommand("info");
+    info->set_help_flag();
+    info->add_option("FILE", infoFiles);
+    info->add_option("--format", infoFormat)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    settings = app.add_subcommand("settings");
+    ports = app.add_subcommand("ports");
+    for (CLI::App* command : {settings, ports}) {
+      command->set_help_flag();
+      command->allow_extras();
     }
-    std::optional<std::string> value = SplitInlineValue(name);
-    if (name != "--format") return Fail("unknown option \"" + name + "\" (info takes --format text|json)");
-    if (!TakeValue(args, i, value)) return Fail(name + " needs a value");
-    if (*value != "text" && *value != "json") return Fail("info --format takes text or json, not \"" + *value + "\"");
-    options.infoJson = *value == "json";
   }
-  if (options.infoFiles.empty()) return Fail("info needs at least one data file");
-  return CliParse{std::move(options), {}};
-}
+
+  // The one-line message for what CLI11 refused.
+  std::string Problem(const CLI::ParseError& error) const {
+    for (CLI::App* command : {write, info}) {
+      if (!command->parsed() || command->remaining().empty()) continue;
+      const std::string unknown = command->remaining().front();
+      std::string problem = "unknown option \"" + unknown + "\"";
+      return command == info ? problem + " (info takes --format text|json)" : problem;
+    }
+    const std::string what = error.what();
+    if (const auto colon = what.find(": "); colon != std::string::npos && what.ends_with("missing")) {
+      return what.substr(0, colon) + " needs a value";
+    }
+    if (const auto was = what.find(" was given a disallowed flag override"); was != std::string::npos) {
+      return "--" + what.substr(0, was) + " takes no value";
+    }
+    if (!app.remaining().empty()) {
+      return "unknown command \"" + app.remaining().front() + "\" " + std::string(kCommandList);
+    }
+    if (app.get_subcommands().empty()) return "no command given " + std::string(kCommandList);
+    return what;
+  }
+
+  CliParse Judged() {
+    options.boardText = std::string(kDefaultBoardText);
+    if (version) {
+      options.command = CliCommand::kVersion;
+      return CliParse{std::move(options), {}};
+    }
+    if (app.get_subcommands().empty()) return Fail("no command given " + std::string(kCommandList));
+    for (CLI::App* command : {settings, ports}) {
+      if (!command->parsed()) continue;
+      options.command = command == ports ? CliCommand::kPorts : CliCommand::kSettings;
+      if (!command->remaining().empty()) return Fail(command->get_name() + " takes no arguments");
+      return CliParse{std::move(options), {}};
+    }
+    if (info->parsed()) return JudgedInfo();
+    if (write->parsed()) return JudgedWrite();
+    return CliParse{std::move(options), {}};  // help
+  }
+
+  CliParse JudgedInfo() {
+    options.command = CliCommand::kInfo;
+    if (info->count("--format") > 0 && infoFormat != "text" && infoFormat != "json") {
+      return Fail("info --format takes text or json, not \"" + infoFormat + "\"");
+    }
+    options.infoJson = infoFormat == "json";
+    options.infoFiles = std::move(infoFiles);
+    if (options.infoFiles.empty()) return Fail("info needs at least one data file");
+    return CliParse{std::move(options), {}};
+  }
+
+  CliParse JudgedWrite() {
+    options.command = CliCommand::kWrite;
+    if (dataFiles.size() > 1) return Fail("more than one data file given");
+    if (!dataFiles.empty()) options.dataFile = dataFiles.front();
+    // In the order given, so that the first wrong one is told.
+    std::vector<std::string> given;
+    for (const CLI::Option* option : write->parse_order()) {
+      const std::string name = option->get_name();
+      if (kWriteOptions.contains(name) && std::find(given.begin(), given.end(), name) == given.end()) {
+        given.push_back(name);
+      }
+    }
+    for (const std::string& name : given) {
+      if (std::string error = kWriteOptions.find(name)->second(options, values[name]); !error.empty()) {
+        return Fail(error);
+      }
+    }
+    if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
+    options.board = ChooseBoard(options.boardText);
+    if (!options.board.Chosen()) return Fail(options.board.error);
+    if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
+    if (options.dumpFile && !options.board.emulated) return Fail("--dump works only with --board emulator");
+    return CliParse{std::move(options), {}};
+  }
+};
 
 }  // namespace
 
 CliParse ParseCommandLine(const std::vector<std::string>& args) {
-  CliOptions options;
-  options.boardText = std::string(kDefaultBoardText);
-  if (args.empty()) return Fail("no command given (write, info, settings or ports)");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") return CliParse{std::move(options), {}};
-  if (command == "--version") {
-    options.command = CliCommand::kVersion;
-    return CliParse{std::move(options), {}};
+  Parser parser;
+  // What follows "--" are names, handed over here: CLI11 2.1 takes them for
+  // the subcommand only when no name came before the "--".
+  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+  const std::vector<std::string> names(optionsEnd == args.end() ? args.end() : optionsEnd + 1, args.end());
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(std::make_reverse_iterator(optionsEnd), args.rend());
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parser.options.command = parser.write->parsed() ? CliCommand::kWriteHelp : CliCommand::kHelp;
+    return CliParse{std::move(parser.options), {}};
+  } catch (const CLI::ParseError& error) {
+    return Fail(parser.Problem(error));
   }
-  if (command == "settings" || command == "ports") {
-    options.command = command == "ports" ? CliCommand::kPorts : CliCommand::kSettings;
-    if (args.size() > 1) return Fail(command + " takes no arguments");
-    return CliParse{std::move(options), {}};
+  parser.dataFiles.insert(parser.dataFiles.end(), names.begin(), names.end());
+  parser.infoFiles.insert(parser.infoFiles.end(), names.begin(), names.end());
+  for (CLI::App* command : {parser.settings, parser.ports}) {
+    if (!names.empty() && command->parsed()) return Fail(command->get_name() + " takes no arguments");
   }
-  if (command == "info") return ParseInfo(args, std::move(options));
-  if (command != "write") return Fail("unknown command \"" + command + "\" (write, info, settings or ports)");
-  options.command = CliCommand::kWrite;
-
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string name = args[i];
-    if (!optionsEnded && name == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && (name == "--help" || name == "-h")) {
-      options.command = CliCommand::kWriteHelp;
-      return CliParse{std::move(options), {}};
-    }
-    if (optionsEnded) {
-      if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
-      continue;
-    }
-    std::optional<std::string> value = SplitInlineValue(name);
-    if (const auto flag = kWriteFlags.find(name); flag != kWriteFlags.end()) {
-      if (value) return Fail(name + " takes no value");
-      options.*(flag->second) = true;
-      continue;
-    }
-    const auto option = kWriteOptions.find(name);
-    if (option == kWriteOptions.end()) {
-      if (name.rfind("--", 0) == 0) return Fail("unknown option \"" + name + "\"");
-      if (std::string error = SetDataFile(options, name); !error.empty()) return Fail(error);
-      continue;
-    }
-    if (!TakeValue(args, i, value)) return Fail(name + " needs a value");
-    if (std::string error = option->second(options, *value); !error.empty()) return Fail(error);
-  }
-  if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
-  options.board = ChooseBoard(options.boardText);
-  if (!options.board.Chosen()) return Fail(options.board.error);
-  if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
-  if (options.dumpFile && !options.board.emulated) {
-    return Fail("--dump works only with --board emulator");
-  }
-  return CliParse{std::move(options), {}};
+  return parser.Judged();
 }
 
 }  // namespace tavrenk

@@ -60,6 +60,7 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
       {{"write", mcs, "--memory", "XC9"}, 64, "tavrenk-cli: unknown memory type"},
       {{"write", mcs, "--reset", "up"}, 64, "tavrenk-cli: --reset takes low or high"},
       {{"write", mcs, "--frobnicate"}, 64, "tavrenk-cli: unknown option"},
+      {{"write", mcs, "-x"}, 64, "tavrenk-cli: unknown option \"-x\" (see"},
       {{"write", mcs, mcs}, 64, "tavrenk-cli: more than one data file"},
       {{"write", mcs, "--port"}, 64, "tavrenk-cli: --port needs a value"},
       {{"write", mcs, "--board", "serial"}, 64, "tavrenk-cli: unknown board"},
