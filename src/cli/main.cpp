@@ -18,6 +18,7 @@
 #include "cli/progress_display.h"
 #include "cli/watch_loop.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "engine/download.h"
 #include "engine/remote_download.h"
 #include "link/tracing_port.h"
@@ -59,7 +60,9 @@ class TracingProvider final : public PortProvider {
   std::shared_ptr<TracingPort> tracer_;
 };
 
-void PrintMessage(std::string_view message) { std::cerr << message << '\n'; }
+// Every text that names a file or comes from the far side of ssh reaches
+// the terminal in printable form.
+void PrintMessage(std::string_view message) { std::cerr << PrintableLines(message) << '\n'; }
 
 // An exit status has eight bits: the codes of the .bit reader (301-305)
 // leave the program as 151-155, so that none is cut to another code or to
@@ -91,7 +94,7 @@ Settings EffectiveSettings(const CliOptions& options) {
 }
 
 int UsageError(std::string_view problem) {
-  std::cerr << "tavrenk-cli: " << problem << " (see tavrenk-cli --help)\n";
+  std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
   return kExitUsage;
 }
 
@@ -135,7 +138,7 @@ std::unique_ptr<OutputFile> CreateOutput(const std::optional<std::string>& path,
   std::string error;
   std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error);
   if (!file) {
-    std::cerr << "Can't create " << what << " file " << *path << ": " << error << '\n';
+    PrintMessage("Can't create " + std::string(what) + " file " + *path + ": " + error);
     failed = true;
   }
   return file;
@@ -222,11 +225,11 @@ RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& ca
 
   int status = RunExitStatus(outcome);
   if (std::string error; !ports.Finish(error)) {
-    std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';
+    PrintMessage("Can't write trace file " + *options.traceFile + ": " + error);
     if (status == 0) status = kExitCantCreate;
   }
   if (std::string error; dump && !WriteDump(LastEmulatedBoard(*board.provider).get(), *dump, error)) {
-    std::cerr << "Can't write dump file " << *options.dumpFile << ": " << error << '\n';
+    PrintMessage("Can't write dump file " + *options.dumpFile + ": " + error);
     if (status == 0) status = kExitCantCreate;
   }
   return {status, bytesRead};

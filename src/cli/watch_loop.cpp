@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/text.h"
 #include "engine/data_file_watch.h"
 
 namespace tavrenk {
@@ -29,7 +30,7 @@ std::string WatchLine(const std::string& dataFile, const WatchedRun& run, double
   const std::string result = run.status == 0 ? "ok" : "failed(" + std::to_string(run.status) + ")";
   char tail[64];
   std::snprintf(tail, sizeof tail, " %llu bytes %.2f s", static_cast<unsigned long long>(run.bytesRead), seconds);
-  return LocalTime() + " " + dataFile + " " + result + tail;
+  return LocalTime() + " " + Printable(dataFile) + " " + result + tail;
 }
 
 int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, const CancelToken& cancel,
@@ -37,10 +38,12 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
   std::string error;
   const std::unique_ptr<DataFileWatch> watch = DataFileWatch::Open(dataFile, error);
   if (!watch) {
-    std::cerr << CantWatchMessage(dataFile, error) << '\n';
+    std::cerr << Printable(CantWatchMessage(dataFile, error)) << '\n';
     return kExitCantWatch;
   }
-  const auto incomplete = [&] { std::cerr << dataFile << " is not complete yet; waiting for it to change\n"; };
+  const auto incomplete = [&] {
+    std::cerr << Printable(dataFile) << " is not complete yet; waiting for it to change\n";
+  };
   int status = 0;
   bool first = true;
   while (!cancel.Cancelled()) {
@@ -48,7 +51,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
       const FileWatch::Wake wake = watch->WaitForFinishedChange(settle, wakeDescriptor, error, incomplete);
       if (wake == FileWatch::Wake::kCancelled) break;
       if (wake == FileWatch::Wake::kFailed) {
-        std::cerr << CantWatchMessage(dataFile, error, true) << '\n';
+        std::cerr << Printable(CantWatchMessage(dataFile, error, true)) << '\n';
         return kExitCantWatch;
       }
     }

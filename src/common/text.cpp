@@ -16,6 +16,22 @@ std::string ExtensionKey(std::string_view name) {
   return UpperCased(name.size() > 3 ? name.substr(name.size() - 3) : name);
 }
 
+namespace {
+
+std::string Printed(std::string_view text, bool keepLineEnds) {
+  std::string out(text);
+  for (char& c : out) {
+    if ((static_cast<unsigned char>(c) < 0x20 || c == 0x7F) && !(keepLineEnds && c == '\n')) c = '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return Printed(text, false); }
+
+std::string PrintableLines(std::string_view text) { return Printed(text, true); }
+
 std::string HexAddress(std::uint64_t address) {
   char digits[17];
   const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, address, 16);

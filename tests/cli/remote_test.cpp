@@ -32,6 +32,7 @@ case "$STANDIN_MODE" in
   refuse) echo "$destination: Permission denied (publickey)." >&2; exit 255 ;;
   drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
   killed) kill -9 $$ ;;
+  escapes) printf '\033]0;owned\007\033[2J%s: Permission denied (publickey).\n' "$destination" >&2; exit 255 ;;
   silent) exit 0 ;;
   leftover)
     sh -c "$command"; status=$?
@@ -95,6 +96,22 @@ TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
                 "-T", "-e", "none", "-o", "ServerAliveInterval=10", "-o", "ServerAliveCountMax=3", "--", "anna@lab-pc",
                 "'tavrenk-cli' 'write' '-' '--format' 'rbt' '--no-config' '--memory' '4' '--reset' "
                 "'high' '--port' '278' '--board' 'emulator' '--progress=lines'"}));
+}
+
+// The far side's text is shown, never obeyed: its control characters reach
+// the terminal as "?", as the file names of a local run do.
+TEST_F(RemoteTest, TextFromTheFarSideAndFileNamesReachTheTerminalPrintable) {
+  const Result relayed = Run({kBlinky, "--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config"}, "escapes");
+  EXPECT_EQ(relayed.status, 42) << relayed.err;
+  EXPECT_NE(relayed.err.find("?]0;owned??[2Jlab-pc: Permission denied"), std::string::npos) << relayed.err;
+  EXPECT_EQ(relayed.err.find('\033'), std::string::npos);
+
+  const Result named = Run({"bad\033[2J.mcs", "--board", "emulator", "--port", "378", "--no-config"});
+  EXPECT_EQ(named.status, 20);
+  EXPECT_EQ(named.err, "Can't open data file bad?[2J.mcs: No such file or directory\n");
+  const Result usage = Run({kBlinky, "--memory", "\033[2J", "--no-config"});
+  EXPECT_EQ(usage.status, 64);
+  EXPECT_EQ(usage.err, "tavrenk-cli: unknown memory type \"?[2J\" (see tavrenk-cli --help)\n");
 }
 
 TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
