@@ -1,5 +1,7 @@
 // tavrenk: the desktop program.
+#include <CLI/CLI.hpp>
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -32,67 +34,112 @@ int UsageError(std::string_view problem) {
   return kExitUsage;
 }
 
-// "--name VALUE" or "--name=VALUE" at argv[i]: true when it is that option,
-// with value set (empty for a missing VALUE) and i moved past it.
-bool TakeOption(std::string_view name, int argc, char** argv, int& i, std::optional<std::string>& value) {
-  const std::string_view argument = argv[i];
-  if (argument == name) {
-    value = i + 1 < argc ? argv[++i] : "";
-    return true;
+// The program's own options; everything else is Qt's or a data file name.
+struct DesktopOptions {
+  std::optional<std::string> boardText;
+  std::optional<std::string> traceFile;
+  bool home = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> forQt;      // in the order given
+  std::vector<std::string> fileNames;  // after "--", which Qt never sees
+};
+
+// Our options are read before Qt starts, so that a wrong one is told even
+// where there is no display. An empty string: all is well.
+std::string ReadOptions(int argc, char** argv, DesktopOptions& options) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+  if (optionsEnd != args.end()) options.fileNames.assign(optionsEnd + 1, args.end());
+  CLI::App parser{"tavrenk"};
+  parser.set_help_flag();
+  parser.allow_extras();
+  parser.add_option(std::string(kBoardOption), options.boardText);
+  parser.add_option(std::string(kTraceOption), options.traceFile);
+  parser.add_flag("--home", options.home);
+  parser.add_flag("-h,--help", options.help);
+  parser.add_flag("--version", options.version);
+  std::vector<std::string> reversed(std::make_reverse_iterator(optionsEnd), args.rend());  // CLI11 reads last first
+  try {
+    parser.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    const std::string what = error.what();
+    if (what.starts_with(kBoardOption)) return "--board needs a SPEC";
+    if (what.starts_with(kTraceOption)) return "--trace needs a FILE";
+    return what;
   }
-  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
-    value = std::string(argument.substr(name.size() + 1));
-    return true;
-  }
-  return false;
+  if (options.boardText && options.boardText->empty()) return "--board needs a SPEC";
+  if (options.traceFile && options.traceFile->empty()) return "--trace needs a FILE";
+  options.forQt = parser.remaining();
+  return {};
 }
 
 // Qt aborts when it finds no display; say so plainly instead.
-bool DisplayNamed(const std::vector<char*>& qtArguments) {
+bool DisplayNamed(const std::vector<std::string>& qtArguments) {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(variable);
     if (value && *value) return true;
   }
-  for (const char* argument : qtArguments) {
-    if (std::string_view(argument) == "-platform") return true;
+  return std::find(qtArguments.begin(), qtArguments.end(), "-platform") != qtArguments.end();
+}
+
+// What Qt leaves of its arguments are data file names, taken as the bytes
+// they were given; an option it did not take is a usage error.
+std::string CheckNames(const std::vector<std::string>& leftOver, std::vector<std::string>& fileNames) {
+  for (const std::string& argument : leftOver) {
+    if (argument.starts_with('-')) return "unknown argument " + argument;
   }
-  return false;
+  fileNames.insert(fileNames.begin(), leftOver.begin(), leftOver.end());
+  return fileNames.size() > 1 ? "more than one data file" : "";
+}
+
+// Qt's arguments as a program's argv, which QApplication edits in place.
+class QtArguments {
+ public:
+  QtArguments(char* program, const std::vector<std::string>& arguments) : text_(arguments) {
+    pointers_.push_back(program);
+    for (std::string& argument : text_) pointers_.push_back(argument.data());
+    count_ = static_cast<int>(pointers_.size());
+    pointers_.push_back(nullptr);
+  }
+  int& Count() { return count_; }
+  char** Values() { return pointers_.data(); }
+  std::vector<std::string> LeftOver() const { return {pointers_.begin() + 1, pointers_.begin() + count_}; }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+  int count_ = 0;
+};
+
+// With no display, Qt is started on its offscreen platform only to hear
+// which arguments are its own, so that a wrong one is still a usage error.
+std::string CheckNamesWithoutDisplay(char* program, const std::vector<std::string>& forQt,
+                                     std::vector<std::string> fileNames) {
+  QtArguments arguments(program, forQt);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const QApplication probe(arguments.Count(), arguments.Values());
+  return CheckNames(arguments.LeftOver(), fileNames);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tavrenk::EnsureStandardDescriptors();
-  // Our own option is read before Qt starts, so that a wrong one is told
-  // even where there is no display; the rest is Qt's.
-  std::optional<std::string> boardText;
-  std::optional<std::string> traceFile;
-  bool home = false;
-  std::vector<char*> qtArguments{argv[0]};
-  std::vector<std::string> fileNames;  // after "--", which Qt never sees
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") {
-      fileNames.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (argument == "--home") {
-      home = true;
-    } else if (TakeOption(kBoardOption, argc, argv, i, boardText)) {
-      if (boardText->empty()) return UsageError("--board needs a SPEC");
-    } else if (TakeOption(kTraceOption, argc, argv, i, traceFile)) {
-      if (traceFile->empty()) return UsageError("--trace needs a FILE");
-    } else if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (argument == "--version") {
-      std::cout << "tavrenk " << TAVRENK_VERSION << '\n';
-      return 0;
-    } else {
-      qtArguments.push_back(argv[i]);
-    }
+  DesktopOptions options;
+  if (const std::string problem = ReadOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
-  tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
+  if (options.version) {
+    std::cout << "tavrenk " << TAVRENK_VERSION << '\n';
+    return 0;
+  }
+  const bool home = options.home;
+  const std::optional<std::string>& traceFile = options.traceFile;
+  tavrenk::BoardChoice board =
+      tavrenk::ChooseBoard(options.boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
   if (!board.Chosen()) return UsageError(board.error);
   if (traceFile && board.remote) return UsageError("--trace works only with a board on this computer");
   if (traceFile) {
@@ -100,24 +147,24 @@ int main(int argc, char** argv) {
         std::move(board.provider), *traceFile, [](const std::string& problem) { std::cerr << problem << '\n'; });
   }
 
-  if (!DisplayNamed(qtArguments)) {
+  if (!DisplayNamed(options.forQt)) {
+    if (const std::string problem = CheckNamesWithoutDisplay(argv[0], options.forQt, options.fileNames);
+        !problem.empty()) {
+      return UsageError(problem);
+    }
     std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "
                  "session, or use tavrenk-cli\n";
     return kExitNoDisplay;
   }
 
-  int qtArgumentCount = static_cast<int>(qtArguments.size());
-  qtArguments.push_back(nullptr);
-  QApplication application(qtArgumentCount, qtArguments.data());
+  QtArguments qtArguments(argv[0], options.forQt);
+  QApplication application(qtArguments.Count(), qtArguments.Values());
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(TAVRENK_APP_ID));
-  // What Qt left over are names, taken as the bytes they were given.
-  std::vector<std::string> leftOver(qtArguments.begin() + 1, qtArguments.begin() + qtArgumentCount);
-  for (const std::string& argument : leftOver) {
-    if (argument.starts_with('-')) return UsageError("unknown argument " + argument);
+  std::vector<std::string> fileNames = options.fileNames;
+  if (const std::string problem = CheckNames(qtArguments.LeftOver(), fileNames); !problem.empty()) {
+    return UsageError(problem);
   }
-  fileNames.insert(fileNames.begin(), leftOver.begin(), leftOver.end());
-  if (fileNames.size() > 1) return UsageError("more than one data file");
 
   // The name is taken from where the program was started, before --home moves.
   std::optional<std::string> dataFile;

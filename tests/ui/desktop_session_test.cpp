@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/data_files.h"
@@ -243,8 +244,9 @@ TEST_F(DesktopSessionTest, HomeStartKeepsTheFileNamedFromTheStartDirectory) {
 }
 
 // The program run to its end: its exit status (or -1) and all it printed.
-std::pair<int, std::string> RunToEnd(const std::string& arguments) {
-  const std::string command = std::string(TAVRENK_GUI_PATH) + " " + arguments + " 2>&1";
+// A prefix such as "env -u DISPLAY" runs it without a display.
+std::pair<int, std::string> RunToEnd(const std::string& arguments, const std::string& prefix = "") {
+  const std::string command = prefix + std::string(TAVRENK_GUI_PATH) + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string output;
@@ -269,6 +271,21 @@ TEST(DesktopCommandLineTest, AtMostOneDataFileAndNoUnknownOption) {
     const auto [status, output] = RunToEnd(c.arguments);
     EXPECT_EQ(status, 64);
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+// Without a display an unknown argument is still a usage error; a right
+// command line is told that there is no display.
+TEST(DesktopCommandLineTest, WithoutADisplayAWrongArgumentIsStillAUsageError) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  for (const auto& [arguments, status, says] :
+       {std::tuple{"--bogus", 64, "tavrenk: unknown argument --bogus\n"},
+        std::tuple{"a.mcs b.rbt", 64, "tavrenk: more than one data file\n"},
+        std::tuple{"-style fusion a.mcs", 69, "tavrenk: no display to open the window on"}}) {
+    SCOPED_TRACE(arguments);
+    const auto [ended, output] = RunToEnd(arguments, noDisplay);
+    EXPECT_EQ(ended, status);
+    EXPECT_NE(output.find(says), std::string::npos) << output;
   }
 }
 
