@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <ranges>
 
+#include "common/text.h"
 #include "link/board_fpga_image.h"
 
 namespace tavrenk {
@@ -58,14 +60,7 @@ constexpr std::array<OptionName, 4> kOptionNames{{
     {"badecho", &BoardOptions::badEcho},
 }};
 
-std::string KnownOptionList() {
-  std::string list;
-  for (const OptionName& option : kOptionNames) {
-    if (!list.empty()) list += ", ";
-    list += option.name;
-  }
-  return list;
-}
+std::string KnownOptionList() { return Join(kOptionNames | std::views::transform(&OptionName::name), ", "); }
 
 // Walks the image in the order sent, checking the fields of the serial
 // configuration format.

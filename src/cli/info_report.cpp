@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ranges>
 #include <string_view>
 
 #include "common/memory_type.h"
@@ -44,10 +45,9 @@ void AddLine(std::string& out, std::string_view label, std::string_view value) {
 }
 
 std::string PromTypeList(const DataFileInfo& info) {
-  std::string list;
-  for (const std::uint8_t index : info.promTypes) {
-    list += list.empty() ? std::string(TypeLabel(index)) + " (the smallest)" : ", " + std::string(TypeLabel(index));
-  }
+  std::string list = Join(info.promTypes | std::views::transform(TypeLabel), ", ");
+  // The first, the smallest, is named as such.
+  if (!list.empty()) list.insert(TypeLabel(info.promTypes.front()).size(), " (the smallest)");
   return list;
 }
 

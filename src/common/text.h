@@ -19,6 +19,18 @@ std::string ExtensionKey(std::string_view name);
 std::string Printable(std::string_view text);
 std::string PrintableLines(std::string_view text);
 
+// The parts with the separator between them: "a, b, c".
+template <typename Parts>
+std::string Join(const Parts& parts, std::string_view separator) {
+  std::string text;
+  for (bool first = true; const auto& part : parts) {
+    if (!first) text += separator;
+    text += part;
+    first = false;
+  }
+  return text;
+}
+
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <ranges>
 
 #include "common/byte_source.h"
 #include "common/parse_number.h"
@@ -98,14 +99,7 @@ std::string_view FormatName(DataFormat format) {
   return "";
 }
 
-std::string FormatNameList() {
-  std::string list;
-  for (const FormatText& entry : kFormats) {
-    if (!list.empty()) list += '|';
-    list += entry.name;
-  }
-  return list;
-}
+std::string FormatNameList() { return Join(kFormats | std::views::transform(&FormatText::name), "|"); }
 
 DownloadOutcome CancelledOutcome() {
   return {CodeOf(DownloadResult::kCancelled), DownloadMessage(DownloadResult::kCancelled)};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -63,8 +65,7 @@ std::string FreePortStep(const std::vector<std::string>& holders, const std::str
     std::string module = ModuleOf(holder);
     if (std::find(modules.begin(), modules.end(), module) == modules.end()) modules.push_back(std::move(module));
   }
-  std::string command = "sudo rmmod";
-  for (const std::string& module : modules) command += " " + module;
+  const std::string command = "sudo rmmod " + Join(modules, " ");
   const bool printer = modules == std::vector<std::string>{std::string(kPrinterDriver)};
   return std::string(printer ? "unload the printer driver" : "unload its driver") + " with " + Quoted(command);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/text.h"
 #include "parport/parport_advice.h"
 #include "parport/parport_port.h"
 
@@ -12,13 +13,12 @@ namespace {
 
 // "0x3BC (/dev/parport0), /dev/parport1 (address unknown)".
 std::string ListedPorts(const ParportListing& listing, const ParportLocations& locations) {
-  std::string text;
-  const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+  std::vector<std::string> items;
   for (const ParportEntry& entry : listing.ports) {
-    add(HexAddress(entry.base) + " (" + DevicePath(locations, entry.number) + ")");
+    items.push_back(HexAddress(entry.base) + " (" + DevicePath(locations, entry.number) + ")");
   }
-  for (int number : listing.unreadable) add(DevicePath(locations, number) + " (address unknown)");
-  return text;
+  for (int number : listing.unreadable) items.push_back(DevicePath(locations, number) + " (address unknown)");
+  return Join(items, ", ");
 }
 
 std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, const ParportLocations& locations) {

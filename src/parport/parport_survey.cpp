@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "common/text.h"
 #include "parport/parport_advice.h"
 
 namespace tavrenk {
@@ -21,12 +22,6 @@ std::vector<std::string> HoldersOf(ParportSystem& system, const ParportLocations
   std::erase(holders, std::string(kActiveFile));
   std::sort(holders.begin(), holders.end());
   return holders;
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
 }
 
 // The first thing that stands in the way, in the order a user must mend
@@ -53,7 +48,7 @@ void Judge(PortReport& report, ParportSystem& system) {
 }
 
 std::string ReportLine(const PortReport& report) {
-  const std::string held = report.holders.empty() ? "no other driver" : Joined(report.holders);
+  const std::string held = report.holders.empty() ? "no other driver" : Join(report.holders, ", ");
   const std::string line = ParportName(report.entry.number) + " at " + AddressText(report.entry.base) + " (" +
                            report.device + "), held by " + held + ": ";
   if (report.usable) return line + "usable.";

@@ -227,9 +227,9 @@ SettingCommandOutcome OpenSettingCommand(Settings& settings, const std::string& 
   SettingCommandOutcome outcome;
   const auto collect = [&outcome](std::string_view message) { outcome.messages.emplace_back(message); };
   if (!ReadSettingsFile(settings, collect, path)) {
-    std::string text(kFileCantOpenMessage);
-    for (const std::string& reason : outcome.messages) text += "\n" + reason;
-    outcome.messages.assign(1, text);
+    std::vector<std::string> lines{std::string(kFileCantOpenMessage)};
+    lines.insert(lines.end(), outcome.messages.begin(), outcome.messages.end());
+    outcome.messages.assign(1, Join(lines, "\n"));
     return outcome;
   }
   outcome.settingsChanged = true;

@@ -27,14 +27,13 @@ void SetChecked(QRadioButton* radio, bool checked) {
 // "This computer: 378 (parport0), D010 (parport1)", each address a link
 // that fills the field; or that there is none.
 QString PortListText(const PortSurvey& ports) {
-  QString items;
-  const auto add = [&items](const QString& item) { items += (items.isEmpty() ? "" : ", ") + item; };
+  QStringList items;
   for (const PortReport& port : ports.ports) {
     const QString address = ToQString(AddressText(port.entry.base));
-    add(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
+    items.append(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
   }
-  for (int number : ports.unreadable) add(ToQString(ParportName(number)) + " (address unknown)");
-  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items);
+  for (int number : ports.unreadable) items.append(ToQString(ParportName(number)) + " (address unknown)");
+  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items.join(", "));
 }
 
 }  // namespace
