@@ -1,4 +1,4 @@
-#include "link/faulty_port.h"
+#include "support/faulty_port.h"
 
 #include <gtest/gtest.h>
 

@@ -35,10 +35,10 @@
 #include "common/text.h"
 #include "engine/download.h"
 #include "link/board_fpga_image.h"
-#include "link/faulty_port.h"
 #include "link/simulator_link.h"
 #include "support/board_run.h"
 #include "support/data_files.h"
+#include "support/faulty_port.h"
 
 namespace tavrenk {
 namespace {

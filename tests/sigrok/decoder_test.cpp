@@ -10,10 +10,10 @@
 #include "board/emulated_board.h"
 #include "common/settings.h"
 #include "engine/download.h"
-#include "link/faulty_port.h"
 #include "link/tracing_port.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
+#include "support/faulty_port.h"
 
 namespace tavrenk {
 namespace {
