@@ -1,10 +1,7 @@
 #include "board/emulated_board.h"
 
-#include <array>
 #include <cstddef>
-#include <ranges>
 
-#include "common/text.h"
 #include "link/board_fpga_image.h"
 
 namespace tavrenk {
@@ -49,77 +46,7 @@ constexpr int kCounterBits = 17;
 constexpr std::uint32_t kCounterMask = (1u << kCounterBits) - 1;
 constexpr int kSmallBoardFlagBit = 22;
 
-struct OptionName {
-  std::string_view name;
-  bool BoardOptions::*flag;
-};
-constexpr std::array<OptionName, 4> kOptionNames{{
-    {"256k", &BoardOptions::is256k},
-    {"absent", &BoardOptions::absent},
-    {"miscount", &BoardOptions::miscount},
-    {"badecho", &BoardOptions::badEcho},
-}};
-
-std::string KnownOptionList() { return Join(kOptionNames | std::views::transform(&OptionName::name), ", "); }
-
-// Walks the image in the order sent, checking the fields of the serial
-// configuration format.
-class StructureCheck {
- public:
-  bool Ones(int count) { return Field((1u << count) - 1, count); }
-  bool Field(std::uint32_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-      if (next_ >= kBoardFpgaImageBits || BoardFpgaImageBit(next_++) != (((value >> i) & 1) != 0)) return false;
-    }
-    return true;
-  }
-  void Skip(int count) { next_ += static_cast<std::size_t>(count); }
-  bool AtEnd() const { return next_ == kBoardFpgaImageBits; }
-
- private:
-  std::size_t next_ = 0;
-};
-
-// The board's FPGA takes only a stream of the serial format; the image it
-// is compared with must have it too, or no stream could configure it.
-bool ImageHasFpgaStructure() {
-  using namespace fpga_format;
-  StructureCheck check;
-  if (!check.Ones(kLeadingOnes) || !check.Field(kPreamble, kPreambleBits) ||
-      !check.Field(kLengthCount, kLengthCountBits) || !check.Ones(kSeparatorOnes)) {
-    return false;
-  }
-  for (int frame = 0; frame < kFrameCount; ++frame) {
-    if (!check.Field(0, 1)) return false;
-    check.Skip(kFrameBits - 1 - kFrameStopOnes);
-    if (!check.Ones(kFrameStopOnes)) return false;
-  }
-  return check.Ones(kClosingOnes) && check.AtEnd();
-}
-
 }  // namespace
-
-std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error) {
-  BoardOptions options;
-  if (list.empty()) return options;
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    bool known = false;
-    for (const OptionName& option : kOptionNames) {
-      if (option.name == name) {
-        options.*option.flag = true;
-        known = true;
-      }
-    }
-    if (!known) {
-      error = "unknown board option \"" + std::string(name) + "\" (known: " + KnownOptionList() + ")";
-      return std::nullopt;
-    }
-    if (comma == std::string_view::npos) return options;
-    list.remove_prefix(comma + 1);
-  }
-}
 
 // Power-up: the lines are taken as released with the clock low, so the
 // FPGA, unconfigured, waits for a configuration stream only after a reset
@@ -205,8 +132,9 @@ void EmulatedBoard::TakeConfigurationBit(bool bit) {
     return;
   }
   if (++imageBit_ == kBoardFpgaImageBits) {
-    static const bool imageUsable = ImageHasFpgaStructure();
-    phase_ = imageUsable ? Phase::kConfigured : Phase::kUnconfigured;
+    // The image has the serial format's structure: board_fpga_image.cpp
+    // checks it when it is compiled.
+    phase_ = Phase::kConfigured;
   }
 }
 

@@ -19,10 +19,6 @@ struct BoardOptions {
   bool badEcho = false;   // the memory type is reported with its lowest bit inverted
 };
 
-// "256k,absent,..." (possibly empty). On an unknown option returns nullopt
-// and sets error.
-std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error);
-
 // A frame the board closed, as it decoded it.
 struct BoardFrame {
   enum class Kind : std::uint8_t { kData, kControl, kConfiguration, kStatusRead, kRejected };

@@ -1,6 +1,10 @@
 #include "board_choice/board_choice.h"
 
+#include <array>
+#include <ranges>
+
 #include "board/emulated_board.h"
+#include "common/text.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
@@ -28,6 +32,19 @@ class EmulatorProvider final : public PortProvider {
   std::shared_ptr<EmulatedBoard> lastBoard_;
 };
 
+struct OptionName {
+  std::string_view name;
+  bool BoardOptions::*flag;
+};
+constexpr std::array<OptionName, 4> kOptionNames{{
+    {"256k", &BoardOptions::is256k},
+    {"absent", &BoardOptions::absent},
+    {"miscount", &BoardOptions::miscount},
+    {"badecho", &BoardOptions::badEcho},
+}};
+
+std::string KnownOptionList() { return Join(kOptionNames | std::views::transform(&OptionName::name), ", "); }
+
 // "name" or "name:rest"; the rest after the first colon, if any.
 std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {
   if (boardText == name) return std::string_view{};
@@ -38,6 +55,28 @@ std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::stri
 }
 
 }  // namespace
+
+std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error) {
+  BoardOptions options;
+  if (list.empty()) return options;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    bool known = false;
+    for (const OptionName& option : kOptionNames) {
+      if (option.name == name) {
+        options.*option.flag = true;
+        known = true;
+      }
+    }
+    if (!known) {
+      error = "unknown board option \"" + std::string(name) + "\" (known: " + KnownOptionList() + ")";
+      return std::nullopt;
+    }
+    if (comma == std::string_view::npos) return options;
+    list.remove_prefix(comma + 1);
+  }
+}
 
 BoardChoice ChooseBoard(std::string_view boardText) {
   BoardChoice choice;

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "board/emulated_board.h"
 #include "link/port_provider.h"
 #include "ssh/ssh_target.h"
 
 namespace tavrenk {
-
-class EmulatedBoard;
 
 // The ports a run can use, chosen by --board in both programs:
 //   parport               the parallel port at the configured address (default)
@@ -31,6 +30,10 @@ struct BoardChoice {
 };
 
 inline constexpr std::string_view kDefaultBoardText = "parport";
+
+// The OPTIONS of "emulator:OPTIONS": "256k,absent,..." (possibly empty). On
+// an unknown option returns nullopt and sets error.
+std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error);
 
 BoardChoice ChooseBoard(std::string_view boardText);
 

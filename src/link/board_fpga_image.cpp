@@ -59,9 +59,50 @@ constexpr Image MakeBoardFpgaImage() {
   return image;
 }
 
+// Walks an image in the order sent, checking the fields of the serial
+// configuration format.
+class StructureCheck {
+ public:
+  constexpr explicit StructureCheck(const Image& image) : image_(image) {}
+  constexpr bool Ones(int count) { return Field((1u << count) - 1, count); }
+  constexpr bool Field(std::uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      if (next_ >= kBoardFpgaImageBits || Bit(next_++) != (((value >> i) & 1) != 0)) return false;
+    }
+    return true;
+  }
+  constexpr void Skip(int count) { next_ += static_cast<std::size_t>(count); }
+  constexpr bool AtEnd() const { return next_ == kBoardFpgaImageBits; }
+
+ private:
+  constexpr bool Bit(std::size_t n) const { return ((image_[n / 8] >> (n % 8)) & 1) != 0; }
+
+  const Image& image_;
+  std::size_t next_ = 0;
+};
+
+// The board's FPGA takes only a stream of the serial format; the image must
+// have it too, the real FPGA's bytes at both ends included, or no stream
+// could configure it.
+constexpr bool HasFpgaStructure(const Image& image) {
+  using namespace fpga_format;
+  StructureCheck check(image);
+  if (!check.Ones(kLeadingOnes) || !check.Field(kPreamble, kPreambleBits) ||
+      !check.Field(kLengthCount, kLengthCountBits) || !check.Ones(kSeparatorOnes)) {
+    return false;
+  }
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    if (!check.Field(0, 1)) return false;
+    check.Skip(kFrameBits - 1 - kFrameStopOnes);
+    if (!check.Ones(kFrameStopOnes)) return false;
+  }
+  return check.Ones(kClosingOnes) && check.AtEnd();
+}
+
 }  // namespace
 
 constexpr Image kImage = MakeBoardFpgaImage();
+static_assert(HasFpgaStructure(kImage), "the board's FPGA image must have the serial configuration format");
 const std::array<std::uint8_t, kBoardFpgaImageSize> kBoardFpgaImage = kImage;
 
 }  // namespace tavrenk

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "link/board_fpga_image.h"
@@ -438,44 +437,6 @@ TEST(EmulatedBoard, ClockLinesThatDisagreeMoveNoClockAndCountAnError) {
     EXPECT_EQ(rig.board.ProtocolErrors(), c.errors);
     EXPECT_EQ(rig.board.MemoryType(), c.taken ? 6 : 2);
     EXPECT_EQ(rig.board.ResetPolarity(), c.taken ? 1 : 0);
-  }
-}
-
-auto Fields(const BoardOptions& o) { return std::tuple(o.is256k, o.absent, o.miscount, o.badEcho); }
-
-TEST(ParseBoardOptions, TakesACommaSeparatedList) {
-  const struct {
-    const char* text;
-    BoardOptions expected;
-  } cases[] = {
-      {"", {}},
-      {"256k", {.is256k = true}},
-      {"absent,badecho", {.absent = true, .badEcho = true}},
-      {"miscount,256k,badecho,absent", {.is256k = true, .absent = true, .miscount = true, .badEcho = true}},
-      {"256k,256k", {.is256k = true}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string error;
-    const std::optional<BoardOptions> options = ParseBoardOptions(c.text, error);
-    ASSERT_TRUE(options.has_value()) << error;
-    EXPECT_EQ(Fields(*options), Fields(c.expected));
-  }
-}
-
-TEST(ParseBoardOptions, NamesTheUnknownOption) {
-  const struct {
-    const char* text;
-    const char* unknown;
-  } cases[] = {
-      {"xyz", "xyz"}, {"256k,xyz", "xyz"}, {"256K", "256K"}, {"256k,", ""}, {",absent", ""}, {" absent", " absent"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string error;
-    EXPECT_FALSE(ParseBoardOptions(c.text, error).has_value());
-    EXPECT_EQ(error,
-              std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
   }
 }
 

@@ -1,0 +1,50 @@
+// The OPTIONS of --board emulator:OPTIONS.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "board_choice/board_choice.h"
+
+namespace tavrenk {
+namespace {
+
+auto Fields(const BoardOptions& o) { return std::tuple(o.is256k, o.absent, o.miscount, o.badEcho); }
+
+TEST(ParseBoardOptions, TakesACommaSeparatedList) {
+  const struct {
+    const char* text;
+    BoardOptions expected;
+  } cases[] = {
+      {"", {}},
+      {"256k", {.is256k = true}},
+      {"absent,badecho", {.absent = true, .badEcho = true}},
+      {"miscount,256k,badecho,absent", {.is256k = true, .absent = true, .miscount = true, .badEcho = true}},
+      {"256k,256k", {.is256k = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const std::optional<BoardOptions> options = ParseBoardOptions(c.text, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(Fields(*options), Fields(c.expected));
+  }
+}
+
+TEST(ParseBoardOptions, NamesTheUnknownOption) {
+  const struct {
+    const char* text;
+    const char* unknown;
+  } cases[] = {
+      {"xyz", "xyz"}, {"256k,xyz", "xyz"}, {"256K", "256K"}, {"256k,", ""}, {",absent", ""}, {" absent", " absent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ParseBoardOptions(c.text, error).has_value());
+    EXPECT_EQ(error,
+              std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
+  }
+}
+
+}  // namespace
+}  // namespace tavrenk
