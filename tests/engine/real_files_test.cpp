@@ -1,5 +1,7 @@
 // The loaders on data files made by other people's tools. They live beside
 // the project, not in it; without them these tests skip.
+#include "support/real_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,8 +22,8 @@ struct RealFile {
 };
 
 TEST(RealFiles, LoadAsTheirLayoutSays) {
-  const std::filesystem::path root = TAVRENK_REALFILES_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files at " << root;
+  const std::filesystem::path root = RealFilePath();
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << RealFileMissing(root);
   const RealFile files[] = {
       {"mabowers_LITEFPGA.MCS", 0, 7558},
       {"shirriff_TEST1.RBT", 0, (40 + 160 * 75 + 8) / 8 + 1},

@@ -7,6 +7,7 @@
 #include "support/board_run.h"
 #include "support/data_files.h"
 #include "support/memory_cap.h"
+#include "support/real_files.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -31,12 +32,8 @@ Bytes Received(const std::string& bitstream) {
   return bytes;
 }
 
-TEST(BitLoader, StoresWhatTheRbtFileOfTheSameBitstreamStores) {
-  std::vector<std::filesystem::path> files{std::filesystem::path(TAVRENK_EXAMPLES_DIR) / "blinky.rbt"};
-  const std::filesystem::path real = TAVRENK_REALFILES_DIR;
-  for (const char* name : {"shirriff_TEST1.RBT", "lazardjurovic_TEST1.RBT", "dahdi_pciradio.rbt"}) {
-    if (std::filesystem::exists(real / name)) files.push_back(real / name);
-  }
+// The stored bytes of an RBT file and of a .bit file of its bitstream.
+void ExpectBitStoresWhatRbtStores(const std::vector<std::filesystem::path>& files) {
   for (const std::filesystem::path& file : files) {
     const std::string rbt = ReadWholeFile(file);
     const BoardRun fromRbt = LoadOnBoard(Format::kRbt, rbt);
@@ -47,6 +44,19 @@ TEST(BitLoader, StoresWhatTheRbtFileOfTheSameBitstreamStores) {
     EXPECT_GT(fromBit.Stored().size(), 1u) << file;
     EXPECT_TRUE(fromBit.board->TargetReleased()) << file;
   }
+}
+
+TEST(BitLoader, StoresWhatTheRbtFileOfTheSameBitstreamStores) {
+  ExpectBitStoresWhatRbtStores({std::filesystem::path(TAVRENK_EXAMPLES_DIR) / "blinky.rbt"});
+}
+
+TEST(BitLoader, StoresWhatTheRealRbtFilesOfTheSameBitstreamsStore) {
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"shirriff_TEST1.RBT", "lazardjurovic_TEST1.RBT", "dahdi_pciradio.rbt"}) {
+    files.push_back(RealFilePath(name));
+    if (!std::filesystem::exists(files.back())) GTEST_SKIP() << RealFileMissing(files.back());
+  }
+  ExpectBitStoresWhatRbtStores(files);
 }
 
 struct BitCase {

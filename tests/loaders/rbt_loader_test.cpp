@@ -9,6 +9,7 @@
 #include "support/board_run.h"
 #include "support/data_files.h"
 #include "support/memory_cap.h"
+#include "support/real_files.h"
 #include "support/sources.h"
 
 namespace tavrenk {
@@ -218,8 +219,8 @@ TEST(RbtLoader, TheBitCountOfTheHeaderMustBeMet) {
 }
 
 TEST(RbtLoader, RealFileWithOneBitMoreOrLessFailsItsBitCount) {
-  const std::filesystem::path file = std::filesystem::path(TAVRENK_REALFILES_DIR) / "dahdi_pciradio.rbt";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no real file at " << file;
+  const std::filesystem::path file = RealFilePath("dahdi_pciradio.rbt");
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << RealFileMissing(file);
   const std::string text = ReadWholeFile(file);
   ASSERT_NE(text.find("Bits:        \t336768\n"), std::string::npos);
   const std::size_t lastBit = text.find_last_of("01");
