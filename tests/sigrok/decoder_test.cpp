@@ -20,8 +20,6 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint16_t kPort = 0x378;
-
 // A fresh board for the download, seen through an optional fault on the
 // cable, traced to a VCD file as the board sees it.
 class TracedBoard final : public PortProvider {
