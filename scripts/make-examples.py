@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the sample data files under examples/: a small MCS and RBT of our own."""
+"""Writes the sample data files under examples/: a small MCS, RBT and .bit of our own."""
 import pathlib
 import random
 
@@ -31,3 +31,18 @@ header = [
 ]
 rows = [bits[i:i + 64] for i in range(0, len(bits), 64)]
 (root / "blinky.rbt").write_bytes(("\r\n".join(header + rows) + "\r\n").encode())
+
+# The same bitstream as a Xilinx .bit file: the fixed 13-byte start, the
+# design, part, date and time fields (a 2-byte length each, NUL-ended), then
+# "e" with the 4-byte length of the bitstream, each byte sent MSB first.
+def field(key, text):
+    value = text.encode() + b"\0"
+    return key + len(value).to_bytes(2, "big") + value
+
+
+bitstream = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+bit_file = (bytes.fromhex("0009 0ff00ff00ff00ff000 0001".replace(" ", ""))
+            + field(b"a", "blinky.ncd;UserID=0xFFFFFFFF") + field(b"b", "3020pc68")
+            + field(b"c", "2026/12/22") + field(b"d", "12:00:00")
+            + b"e" + len(bitstream).to_bytes(4, "big") + bitstream)
+(root / "blinky.bit").write_bytes(bit_file)

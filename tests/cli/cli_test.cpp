@@ -21,7 +21,7 @@ const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 
 TEST(Cli, WriteOnTheEmulatorSucceedsSilently) {
   ScratchDir dir;
-  for (const char* file : {"blinky.mcs", "blinky.rbt"}) {
+  for (const char* file : {"blinky.mcs", "blinky.rbt", "blinky.bit"}) {
     const CliRun run = RunCli({"write", kExamples + "/" + file, "--board", "emulator", "--port", "378"}, dir.Path());
     EXPECT_EQ(run.status, 0) << file << ": " << run.err;
     EXPECT_EQ(run.out, "");
@@ -212,6 +212,7 @@ TEST(Cli, FilesOfTodaysToolsStoreWhatTheExamplesStore) {
   const std::string bit = dir.Write("blinky.bit", BitFile(RbtBitstream(ReadWholeFile(kExamples + "/blinky.rbt"))));
   const auto rbt = DumpAndTrace(kExamples + "/blinky.rbt", dir);
   EXPECT_EQ(DumpAndTrace(bit, dir), rbt);
+  EXPECT_EQ(DumpAndTrace(kExamples + "/blinky.bit", dir), rbt) << "the example .bit holds the RBT's bitstream";
   EXPECT_GT(rbt.first.size(), 1u);
 
   if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";

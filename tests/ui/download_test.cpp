@@ -43,7 +43,7 @@ TEST_F(DownloadTest, SuccessfulDownloadShowsNothingAndFillsTheBoard) {
 }
 
 TEST_F(DownloadTest, ExampleFilesLoad) {
-  for (const char* example : {"blinky.mcs", "blinky.rbt"}) {
+  for (const char* example : {"blinky.mcs", "blinky.rbt", "blinky.bit"}) {
     SCOPED_TRACE(example);
     const std::filesystem::path path = std::filesystem::path(TAVRENK_EXAMPLES_DIR) / example;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
