@@ -73,10 +73,10 @@ constexpr std::array kSettingsControls{
     ControlTemplate{kIdResetLow, ControlClass::kButton, kRadioStartingGroup, "Low", 65, 13, 46, 8},
     ControlTemplate{kIdResetHigh, ControlClass::kButton, kRadio, "High", 65, 21, 46, 11},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Parallel port:", 65, 45, 56, 8},
-    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 143, 52, 24, 12},
+    ControlTemplate{kIdPortAddress, ControlClass::kEdit, kBorderedEdit, "  ?", 135, 52, 24, 12},
     ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 43, 98, 36, 14},
     ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 95, 98, 35, 14},
-    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 76, 8},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "-   port  address:  $", 66, 54, 68, 8},
     ControlTemplate{kIdPortList, ControlClass::kStatic, kLabel, "This computer:", 8, 76, 166, 16},
 };
 
