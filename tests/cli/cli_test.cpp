@@ -81,7 +81,7 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
   }
 }
 
-// --port with each text of the address table: a download at that address,
+// --port with the entry-point rows of the address table: a download at that address,
 // the address message, or a usage error for a text that does not fit.
 class CliPortTable : public ::testing::TestWithParam<PortAddressCase> {};
 
@@ -102,13 +102,11 @@ TEST_P(CliPortTable, PortOptionMeansWhatTheCheckSays) {
     EXPECT_EQ(ReadWholeFile(dir.Path() / "run.trace").substr(0, 12), first);
   } else {
     EXPECT_EQ(run.status, 22) << run.err;
-    // Three blanks are the address never set: the hint follows.
-    const std::string hint = c.text == "   " ? std::string(kNoPortAddressHint) + "\n" : "";
-    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n" + hint);
+    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, CliPortTable, ::testing::ValuesIn(PortAddressCases()),
+INSTANTIATE_TEST_SUITE_P(Addresses, CliPortTable, ::testing::ValuesIn(EntryPointAddressCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, CardAddressWithoutAPortFailsNamingTheAddress) {

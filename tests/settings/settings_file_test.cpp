@@ -40,9 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using ::tavrenk::testing::TestNameOf;
+using testing::EntryPointAddressCases;
 using testing::FitsAddressField;
 using testing::PortAddressCase;
-using testing::PortAddressCases;
 
 constexpr std::string_view kDefaultsFile =
     "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=   \r\n";
@@ -330,7 +330,7 @@ TEST_P(AddressLineTest, MeansWhatTheCheckSays) {
   EXPECT_EQ(CheckPortAddress(settings.portAddress), c.port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, AddressLineTest, ::testing::ValuesIn(PortAddressCases()),
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressLineTest, ::testing::ValuesIn(EntryPointAddressCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsReadError, IsReportedAfterTheLineMessagesAndChangesNothing) {

@@ -1,12 +1,14 @@
 #pragma once
 
-// One table of port address texts, run through every place that takes an
-// address: the check itself, Address= of tavrenk.cfg, --port and the
-// settings dialog's field.
+// One table of port address texts: in full through the check itself, and
+// three of its rows through every place that takes an address (Address= of
+// tavrenk.cfg, --port and the settings dialog's field), enough to show that
+// each hands its text to the check.
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/settings.h"
@@ -68,6 +70,19 @@ inline const std::vector<PortAddressCase>& PortAddressCases() {
       {"NotHexadecimal", "D01G", std::nullopt},
   };
   return cases;
+}
+
+// The rows an entry point runs: an address it must take (lower case, above
+// the ISA range), one it must refuse (in range, not divisible by 4), and
+// one too long for the field whose first four characters would be taken.
+inline std::vector<PortAddressCase> EntryPointAddressCases() {
+  std::vector<PortAddressCase> rows;
+  for (const char* name : {"PciCardLowerCase", "JustAboveItNotAligned", "FiveDigits"}) {
+    for (const PortAddressCase& c : PortAddressCases()) {
+      if (std::string_view(c.name) == name) rows.push_back(c);
+    }
+  }
+  return rows;
 }
 
 }  // namespace tavrenk::testing

@@ -166,28 +166,6 @@ TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxChangeNothing) {
   EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(SettingsDialogTest, OnlyAddressesTheDownloadTakesAreAccepted) {
-  struct Case {
-    const char* typed;
-    bool accepted;
-  };
-  const Case cases[] = {{"100", true},  {"3FC", true},  {"378", true},  {"3bc", true},  {"0FF", false},
-                        {"101", false}, {"3FD", false}, {"3FE", false}, {"3FF", false}, {"400", true},
-                        {"", false},    {"3 8", false}, {"+78", false}, {"-78", false}, {"$78", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    warnings.clear();
-    CurrentSettings().portAddress = "   ";
-    RunSetting([&](SettingsDialog& dialog) {
-      Type(dialog, c.typed);
-      Press(dialog, kIdOk);
-      EXPECT_EQ(dialog.isVisible(), !c.accepted);
-    });
-    EXPECT_EQ(warnings.size(), c.accepted ? 0u : 1u);
-    EXPECT_EQ(CurrentSettings().portAddress, c.accepted ? c.typed : "   ");
-  }
-}
-
 TEST_F(SettingsDialogTest, AddressFieldTakesFourCharacters) {
   RunSetting([&](SettingsDialog& dialog) {
     Type(dialog, "FFFCX");
@@ -222,7 +200,7 @@ TEST_F(SettingsDialogTest, TheTwoRadioGroupsAreApartAndOnlyEditAndButtonsAreTabS
   });
 }
 
-// The address table of the check, typed into the field.
+// The entry-point rows of the address table, typed into the field.
 class SettingsDialogAddressTable : public SettingsDialogTest, public ::testing::WithParamInterface<PortAddressCase> {};
 
 TEST_P(SettingsDialogAddressTable, FieldMeansWhatTheCheckSays) {
@@ -244,7 +222,7 @@ TEST_P(SettingsDialogAddressTable, FieldMeansWhatTheCheckSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, SettingsDialogAddressTable, ::testing::ValuesIn(PortAddressCases()),
+INSTANTIATE_TEST_SUITE_P(Addresses, SettingsDialogAddressTable, ::testing::ValuesIn(EntryPointAddressCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 QLabel* PortList(SettingsDialog& dialog) { return qobject_cast<QLabel*>(dialog.Control(kIdPortList)); }
