@@ -124,18 +124,33 @@ TEST_P(ParportOpenFailure, TellsWhatToDoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Kernels, ParportOpenFailure, ::testing::ValuesIn(kOpenFailures),
                          [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.label; });
 
+// The port on the motherboard and a PCI Express card, each found by its
+// address among others and opened through its own node.
 TEST(ParportProviderTest, OpensTheDeviceListedAtTheAddress) {
-  TempTree tree;
-  auto kernel = std::make_shared<FakeKernel>();
-  ParportProvider provider(
-      {}, {WriteProcTree(tree, {Port("parport0", "956\t0\n"), Port("parport1", "888\t0\n")}), "/dev"}, kernel);
+  const struct {
+    const char* name;
+    std::vector<ProcEntry> ports;
+    std::uint16_t address;
+  } cases[] = {
+      {"0x378 after 0x3BC", {Port("parport0", "956\t0\n"), Port("parport1", "888\t0\n")}, 0x378},
+      {"a card at 0xD010", {Port("parport0", "888\t1912\n"), Port("parport1", "53264\t53248\n")}, 0xD010},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    auto kernel = std::make_shared<FakeKernel>();
+    ParportProvider provider({}, {WriteProcTree(tree, c.ports), "/dev"}, kernel);
 
-  const PortOpening opening = provider.Open(0x378);
-
-  ASSERT_TRUE(opening.port) << opening.error;
-  EXPECT_EQ(opening.error, "");
-  EXPECT_EQ(kernel->openedPaths, std::vector<std::string>{"/dev/parport1"});
-  EXPECT_EQ(kernel->calls, (std::vector<Call>{{Call::kOpen}, Ioctl(PPEXCL), Ioctl(PPCLAIM)}));
+    const PortOpening opening = provider.Open(c.address);
+    ASSERT_TRUE(opening.port) << opening.error;
+    EXPECT_EQ(opening.error, "");
+    EXPECT_EQ(kernel->openedPaths, std::vector<std::string>{"/dev/parport1"});
+    EXPECT_EQ(kernel->calls, (std::vector<Call>{{Call::kOpen}, Ioctl(PPEXCL), Ioctl(PPCLAIM)}));
+    opening.port->Out(c.address, 0x5A);
+    opening.port->In(static_cast<std::uint16_t>(c.address + 1));
+    EXPECT_EQ(kernel->Count(Call::kIoctl, PPWDATA), 1);
+    EXPECT_EQ(kernel->Count(Call::kIoctl, PPRSTATUS), 1);
+  }
 }
 
 TEST(ParportProviderTest, NamedDeviceServesTheConfiguredAddressWithoutLookup) {

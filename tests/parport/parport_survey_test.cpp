@@ -158,22 +158,5 @@ TEST(ParportSurveyReal, WritableNodeWithoutHoldersIsUsable) {
   EXPECT_EQ(survey.ports[0].device, tree.Path("dev/parport0"));
 }
 
-// A PCI Express card found by its address and opened through its own node.
-TEST(ParportSurveyReal, CardAtD010IsOpenedAsItsDevice) {
-  TempTree tree;
-  auto kernel = std::make_shared<FakeKernel>();
-  ParportProvider provider(
-      {}, {WriteProcTree(tree, {Port("parport0", "888\t1912\n"), Port("parport1", "53264\t53248\n")}), "/dev"}, kernel);
-
-  const PortOpening opening = provider.Open(0xD010);
-  ASSERT_TRUE(opening.port) << opening.error;
-  opening.port->Out(0xD010, 0x5A);
-  opening.port->In(0xD011);
-
-  EXPECT_EQ(kernel->openedPaths, std::vector<std::string>{"/dev/parport1"});
-  EXPECT_EQ(kernel->Count(FakeKernel::Call::kIoctl, PPWDATA), 1);
-  EXPECT_EQ(kernel->Count(FakeKernel::Call::kIoctl, PPRSTATUS), 1);
-}
-
 }  // namespace
 }  // namespace tavrenk

@@ -48,36 +48,38 @@ class MainWindowTest : public UiTest {
   }
 };
 
-TEST_F(MainWindowTest, FirstStartWithoutConfigurationFileShowsTheDefaults) {
-  Start();
-  EXPECT_TRUE(warnings.empty());
-  ExpectStatus({
-      {"Memory:", 3, 1, kGrey},
-      {" 1 MBit", 3, 2, kBlack},
-      {"RESET polarity:", 25, 1, kGrey},
-      {"Low", 25, 2, kBlack},
-      {"Parallel port:", 3, 4, kGrey},
-      {"port address    $   ", 3, 5, kBlack},
-      {"Configuration file:", 3, 7, kGrey},
-      {"Not read", 3, 8, kBlack},
-  });
-}
-
-TEST_F(MainWindowTest, StartWithConfigurationFileShowsWhatItSays) {
-  Scratch().Write("tavrenk.cfg",
-                  "[Setting]\r\nMemory=2\r\nReset=1\r\nSimFile=/work/Design.mcs\r\nPort=LPTx\r\nAddress=3bc\r\n");
-  Start();
-  EXPECT_TRUE(warnings.empty());
-  ExpectStatus({
-      {"Memory:", 3, 1, kGrey},
-      {"XC1765D", 3, 2, kBlack},
-      {"RESET polarity:", 25, 1, kGrey},
-      {"High", 25, 2, kBlack},
-      {"Parallel port:", 3, 4, kGrey},
-      {"port address    $3BC", 3, 5, kBlack},
-      {"Configuration file:", 3, 7, kGrey},
-      {"/work/Design.mcs", 3, 8, kBlack},
-  });
+// The eight status items after a start, with and without a tavrenk.cfg:
+// the grey labels, and the values they name in black.
+TEST_F(MainWindowTest, StartShowsTheSettingsInEffect) {
+  const struct {
+    const char* name;
+    const char* config;  // none: no tavrenk.cfg
+    const char* memory;
+    const char* reset;
+    const char* address;
+    const char* dataFile;
+  } cases[] = {
+      {"first start, no tavrenk.cfg", nullptr, " 1 MBit", "Low", "port address    $   ", "Not read"},
+      {"tavrenk.cfg", "[Setting]\r\nMemory=2\r\nReset=1\r\nSimFile=/work/Design.mcs\r\nPort=LPTx\r\nAddress=3bc\r\n",
+       "XC1765D", "High", "port address    $3BC", "/work/Design.mcs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Scratch().Path() / "tavrenk.cfg");
+    if (c.config) Scratch().Write("tavrenk.cfg", c.config);
+    Start();
+    EXPECT_TRUE(warnings.empty());
+    ExpectStatus({
+        {"Memory:", 3, 1, kGrey},
+        {c.memory, 3, 2, kBlack},
+        {"RESET polarity:", 25, 1, kGrey},
+        {c.reset, 25, 2, kBlack},
+        {"Parallel port:", 3, 4, kGrey},
+        {c.address, 3, 5, kBlack},
+        {"Configuration file:", 3, 7, kGrey},
+        {c.dataFile, 3, 8, kBlack},
+    });
+  }
 }
 
 TEST_F(MainWindowTest, StartUpMessagesHaveNoOwnerAndComeBeforeTheWindow) {
