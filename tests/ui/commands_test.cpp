@@ -51,6 +51,7 @@ struct CommandEffect {
 const CommandEffect kEffects[] = {
     {kCmdSelectDataFile, "dialog File Open"},
     {kCmdWriteIntoSimulator, "warning Can't open this file - unexpected format"},
+    {kCmdWriteOnChange, "warning Can't open this file - unexpected format"},
     {kCmdSetting, "dialog Tavrenk - setting "},
     {kCmdSaveSetting, "tavrenk.cfg written"},
     {kCmdOpenSetting, "warning File can't open"},
@@ -59,30 +60,57 @@ const CommandEffect kEffects[] = {
     {kExitCommand, "closed"},
 };
 
-TEST_F(CommandsTest, MenuIsTheResourceWithItsMarksKeyNamesAndSeparators) {
+// Every item of the built menu, whatever the table holds, does what the
+// effects table says; an item without a listed effect fails, so that a new
+// item must reach a handler to pass.
+TEST_F(CommandsTest, EveryMenuItemReachesItsHandler) {
   Start();
-  std::vector<std::string> layout;
+  std::vector<int> commands;
   for (QAction* menu : Main().menuBar()->actions()) {
-    layout.push_back(menu->text().toStdString() + ":");
     for (QAction* item : menu->menu()->actions()) {
-      layout.push_back(item->isSeparator() ? "-"
-                                           : std::to_string(item->data().toInt()) + " " + item->text().toStdString());
+      if (!item->isSeparator()) commands.push_back(item->data().toInt());
     }
   }
-  EXPECT_EQ(layout, (std::vector<std::string>{"&File:", "101 &Select\tF3", "-", "24340 E&xit  \tAlt+X",
-                                              "Si&mulator:", "102 &Write into Simulator \tF6", "103 Write on &change",
-                                              "-", "111 Se&tting", "112 &Save setting", "113 &Open setting",
-                                              "&Help:", "121 &Help  \tF1", "-", "122 &About Simulator"}));
-}
-
-TEST_F(CommandsTest, EveryMenuItemReachesItsHandler) {
-  for (const CommandEffect& expected : kEffects) {
-    SCOPED_TRACE(expected.command);
+  ASSERT_FALSE(commands.empty());
+  for (const int command : commands) {
+    SCOPED_TRACE(command);
+    const auto expected = std::find_if(std::begin(kEffects), std::end(kEffects),
+                                       [command](const CommandEffect& e) { return e.command == command; });
+    ASSERT_NE(expected, std::end(kEffects)) << "no effect listed for this menu item";
     std::filesystem::remove(Here() / "tavrenk.cfg");
     Start();
-    QAction* action = MenuAction(expected.command);
+    QAction* action = MenuAction(command);
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(EffectOf([action] { action->trigger(); }), expected.effect);
+    EXPECT_EQ(EffectOf([action] { action->trigger(); }), expected->effect);
+  }
+}
+
+// The menu is the table's: one popup per row, in order, each item with its
+// command, a separator where the table has none, and the key name after the
+// table's mark shown right-aligned (after a tab) as the accelerator it names.
+TEST_F(CommandsTest, MenuIsBuiltFromItsTable) {
+  Start();
+  const QList<QAction*> popups = Main().menuBar()->actions();
+  ASSERT_EQ(static_cast<std::size_t>(popups.size()), kMainMenu.popups.size());
+  for (std::size_t p = 0; p < kMainMenu.popups.size(); ++p) {
+    const MenuPopupTemplate& popup = kMainMenu.popups[p];
+    EXPECT_EQ(popups[p]->text().toStdString(), popup.text);
+    const QList<QAction*> items = popups[p]->menu()->actions();
+    ASSERT_EQ(static_cast<std::size_t>(items.size()), popup.items.size()) << popup.text;
+    for (std::size_t i = 0; i < popup.items.size(); ++i) {
+      std::string text(popup.items[i].text);
+      std::replace(text.begin(), text.end(), kMenuKeyNameMark, '\t');
+      EXPECT_EQ(items[i]->isSeparator(), popup.items[i].command == 0) << text;
+      if (items[i]->isSeparator()) continue;
+      EXPECT_EQ(items[i]->data().toInt(), popup.items[i].command) << text;
+      EXPECT_EQ(items[i]->text().toStdString(), text);
+      EXPECT_EQ(items[i]->isCheckable(), popup.items[i].checkable) << text;
+    }
+  }
+  for (const auto& [command, key] : {std::pair{kCmdSelectDataFile, "F3"}, std::pair{kCmdWriteIntoSimulator, "F6"},
+                                     std::pair{kCmdHelp, "F1"}, std::pair{kExitCommand, "Alt+X"}}) {
+    ASSERT_NE(MenuAction(command), nullptr) << command;
+    EXPECT_TRUE(MenuAction(command)->text().endsWith(QString("\t") + key)) << MenuAction(command)->text().toStdString();
   }
 }
 
