@@ -44,5 +44,13 @@ TEST(Text, ExtensionKeyTakesTheLastThreeCharactersUpperCased) {
   EXPECT_EQ(UpperCased("a\xE4z{"), "A\xE4Z{");  // only a-z change
 }
 
+TEST(Text, PrintableShowsControlCharactersAsQuestionMarksAndJoinPutsTheSeparatorBetween) {
+  EXPECT_EQ(Printable("a\x1b[2J\tb\n\x7f\xE4"), "a?[2J?b??\xE4");
+  EXPECT_EQ(PrintableLines("one\r\ntwo\n"), "one?\ntwo\n");
+  EXPECT_EQ(Join(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(Join(std::vector<std::string>{"a"}, ", "), "a");
+  EXPECT_EQ(Join(std::vector<std::string_view>{"a", "b", "c"}, "|"), "a|b|c");
+}
+
 }  // namespace
 }  // namespace tavrenk

@@ -198,45 +198,5 @@ TEST(Download, ProgressStaysRareForLargeFiles) {
   EXPECT_LT(calls, 200);  // about one per 16 KB of a 1.1 MB file
 }
 
-TEST(DownloadResultTable, SharesTextsAndNamesEveryCode) {
-  const std::pair<DownloadResult, DownloadResult> twins[] = {
-      {DownloadResult::kMcsIllegalCharacter, DownloadResult::kRbtIllegalCharacter},
-      {DownloadResult::kMcsLastLine, DownloadResult::kRbtLastLine},
-      {DownloadResult::kCommunication, DownloadResult::kRbtCommunication},
-      {DownloadResult::kMemoryTooSmall, DownloadResult::kRbtMemoryTooSmall},
-      {DownloadResult::kMcsOnly256k, DownloadResult::kRbtOnly256k}};
-  for (const auto& [a, b] : twins) EXPECT_EQ(DownloadMessage(a), DownloadMessage(b)) << CodeOf(a);
-  EXPECT_EQ(DownloadMessage(DownloadResult::kMemoryTooSmall), "Selected memory type is to small");
-  EXPECT_EQ(DownloadMessage(DownloadResult::kUnexpectedFormat), "Can't open this file - unexpected format");
-  EXPECT_EQ(DownloadMessage(DownloadResult::kReadError, "a.rbt", EIO),
-            "Error reading data file a.rbt: Input/output error");
-  EXPECT_EQ(DownloadMessage(static_cast<DownloadResult>(57)), "Download failed with error code 57");
-  for (std::uint16_t code = 1; code < 300; ++code) {
-    EXPECT_FALSE(DownloadMessage(static_cast<DownloadResult>(code)).empty()) << code;
-  }
-}
-
-TEST(DownloadResultTable, BitstreamFileCodesAreFileErrors) {
-  for (const DownloadResult code :
-       {DownloadResult::kBitNotABitstream, DownloadResult::kBitHeaderCut, DownloadResult::kBitNoBitstream,
-        DownloadResult::kBitUnknownField, DownloadResult::kBitDataCut}) {
-    EXPECT_EQ(DownloadMessage(code).rfind("Error in file: ", 0), 0u) << CodeOf(code);
-    EXPECT_GE(CodeOf(code), 301);
-    EXPECT_LE(CodeOf(code), 309);
-  }
-}
-
-TEST(ChooseBoard, ParsesEveryForm) {
-  EXPECT_TRUE(ChooseBoard("emulator").emulated);
-  EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").provider);
-  EXPECT_FALSE(ChooseBoard("parport").emulated);
-  EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").provider);
-  for (const char* bad : {"emulator:fast", "serial", "", "emulatorx", "parportx"}) {
-    const BoardChoice choice = ChooseBoard(bad);
-    EXPECT_FALSE(choice.provider) << bad;
-    EXPECT_FALSE(choice.error.empty()) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace tavrenk

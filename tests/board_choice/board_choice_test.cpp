@@ -1,9 +1,9 @@
-// The OPTIONS of --board emulator:OPTIONS.
+// The texts of --board, and the OPTIONS of emulator:OPTIONS.
+#include "board_choice/board_choice.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
-
-#include "board_choice/board_choice.h"
 
 namespace tavrenk {
 namespace {
@@ -43,6 +43,18 @@ TEST(ParseBoardOptions, NamesTheUnknownOption) {
     EXPECT_FALSE(ParseBoardOptions(c.text, error).has_value());
     EXPECT_EQ(error,
               std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
+  }
+}
+
+TEST(ChooseBoard, ParsesEveryForm) {
+  EXPECT_TRUE(ChooseBoard("emulator").emulated);
+  EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").provider);
+  EXPECT_FALSE(ChooseBoard("parport").emulated);
+  EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").provider);
+  for (const char* bad : {"emulator:fast", "serial", "", "emulatorx", "parportx"}) {
+    const BoardChoice choice = ChooseBoard(bad);
+    EXPECT_FALSE(choice.provider) << bad;
+    EXPECT_FALSE(choice.error.empty()) << bad;
   }
 }
 
