@@ -14,37 +14,9 @@
 #include <vector>
 
 #include "parport/parport_system.h"
+#include "support/data_files.h"
 
 namespace tavrenk::testing {
-
-// A folder of its own under the temporary folder, removed at the end.
-class TempTree {
- public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrenk-parport-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  bool Made() const { return !root_.empty(); }
-  std::string Path(const std::string& relative = {}) const {
-    return relative.empty() ? root_.string() : (root_ / relative).string();
-  }
-  void Folder(const std::string& relative) const { std::filesystem::create_directories(root_ / relative); }
-  void Write(const std::string& relative, const std::string& text) const {
-    const std::filesystem::path path = root_ / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 // One parportN entry of /proc/sys/dev/parport, and how its base-addr is.
 struct ProcEntry {
@@ -59,7 +31,7 @@ inline ProcEntry Port(std::string name, std::string baseAddr, std::vector<std::s
 }
 
 // Writes entries under tree/proc, beside the kernel's "default" folder.
-inline std::string WriteProcTree(const TempTree& tree, const std::vector<ProcEntry>& entries) {
+inline std::string WriteProcTree(const ScratchDir& tree, const std::vector<ProcEntry>& entries) {
   tree.Folder("proc/default");
   tree.Write("proc/default/timeslice", "200\n");
   for (const ProcEntry& entry : entries) {
@@ -75,11 +47,11 @@ inline std::string WriteProcTree(const TempTree& tree, const std::vector<ProcEnt
       case ProcEntry::kFolderInstead: tree.Folder(base); break;
       case ProcEntry::kNoReadPermission:
         tree.Write(base, entry.baseAddr);
-        std::filesystem::permissions(tree.Path(base), std::filesystem::perms::none);
+        std::filesystem::permissions(tree.PathOf(base), std::filesystem::perms::none);
         break;
     }
   }
-  return tree.Path("proc");
+  return tree.PathOf("proc");
 }
 
 // The kernel side of ppdev for tests: records every call, answers status

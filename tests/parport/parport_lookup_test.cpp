@@ -14,7 +14,7 @@ namespace {
 
 using testing::Port;
 using testing::ProcEntry;
-using testing::TempTree;
+using testing::ScratchDir;
 using testing::WriteProcTree;
 
 struct LookupCase {
@@ -77,7 +77,7 @@ class ParportLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(ParportLookup, AddressLeadsToTheListedPort) {
   const LookupCase& c = GetParam();
-  TempTree tree;
+  ScratchDir tree;
   ASSERT_TRUE(tree.Made());
   const std::string root = WriteProcTree(tree, c.entries);
 
@@ -92,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(Trees, ParportLookup, ::testing::ValuesIn(kLookupCases)
                          [](const ::testing::TestParamInfo<LookupCase>& info) { return info.param.label; });
 
 TEST(ParportLookupRoot, MissingRootListsNothing) {
-  TempTree tree;
-  const ParportListing listing = ListParports(*SystemParport(), tree.Path("no-such-folder"));
+  ScratchDir tree;
+  const ParportListing listing = ListParports(*SystemParport(), tree.PathOf("no-such-folder"));
   EXPECT_TRUE(listing.ports.empty());
   EXPECT_TRUE(listing.unreadable.empty());
 }
 
 TEST(ParportLookupRoot, FileWithoutReadPermissionIsUnreadable) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TempTree tree;
+  ScratchDir tree;
   const std::string root =
       WriteProcTree(tree, {{ProcEntry::kNoReadPermission, "parport0", "888\t0\n"}, Port("parport1", "632\t0\n")});
   const ParportListing listing = ListParports(*SystemParport(), root);

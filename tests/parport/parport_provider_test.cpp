@@ -22,7 +22,7 @@ using testing::FakeKernel;
 using testing::Ioctl;
 using testing::Port;
 using testing::ProcEntry;
-using testing::TempTree;
+using testing::ScratchDir;
 using testing::WriteProcTree;
 using Call = FakeKernel::Call;
 
@@ -100,7 +100,7 @@ class ParportOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(ParportOpenFailure, TellsWhatToDoAndWritesNothing) {
   const OpenFailure& c = GetParam();
-  TempTree tree;
+  ScratchDir tree;
   ASSERT_TRUE(tree.Made());
   auto kernel = std::make_shared<FakeKernel>();
   kernel->openError = c.openError;
@@ -137,7 +137,7 @@ TEST(ParportProviderTest, OpensTheDeviceListedAtTheAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
+    ScratchDir tree;
     auto kernel = std::make_shared<FakeKernel>();
     ParportProvider provider({}, {WriteProcTree(tree, c.ports), "/dev"}, kernel);
 
@@ -154,9 +154,9 @@ TEST(ParportProviderTest, OpensTheDeviceListedAtTheAddress) {
 }
 
 TEST(ParportProviderTest, NamedDeviceServesTheConfiguredAddressWithoutLookup) {
-  TempTree tree;
+  ScratchDir tree;
   auto kernel = std::make_shared<FakeKernel>();
-  ParportProvider provider("/dev/parport3", {tree.Path("no-proc"), "/dev"}, kernel);
+  ParportProvider provider("/dev/parport3", {tree.PathOf("no-proc"), "/dev"}, kernel);
 
   const PortOpening opening = provider.Open(0x278);
   ASSERT_TRUE(opening.port) << opening.error;
@@ -167,7 +167,7 @@ TEST(ParportProviderTest, NamedDeviceServesTheConfiguredAddressWithoutLookup) {
 }
 
 TEST(ParportProviderTest, ReleasedAndClosedAfterADownloadThatFailsHalfWay) {
-  TempTree tree;
+  ScratchDir tree;
   auto kernel = std::make_shared<FakeKernel>();  // its status line never answers
   ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), "/dev"}, kernel);
   PortOpening opening = provider.Open(0x378);
@@ -192,20 +192,20 @@ TEST(ParportProviderTest, ReleasedAndClosedAfterADownloadThatFailsHalfWay) {
 
 // The real system calls, on ordinary files: no device is opened.
 TEST(ParportRealSystem, RegularFileInPlaceOfTheDeviceIsOpenedAndClosedAgain) {
-  TempTree tree;
+  ScratchDir tree;
   tree.Write("dev/parport0", "");
-  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.Path("dev")}, SystemParport());
+  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")}, SystemParport());
 
   const PortOpening opening = provider.Open(0x378);
 
   EXPECT_FALSE(opening.port);
-  EXPECT_EQ(opening.error, "Cannot claim " + tree.Path("dev/parport0") + ": " + SystemReason(ENOTTY) + ".");
+  EXPECT_EQ(opening.error, "Cannot claim " + tree.PathOf("dev/parport0") + ": " + SystemReason(ENOTTY) + ".");
 }
 
 TEST(ParportRealSystem, MissingDeviceNodeAsksForPpdev) {
-  TempTree tree;
+  ScratchDir tree;
   tree.Folder("dev");
-  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.Path("dev")}, SystemParport());
+  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")}, SystemParport());
 
   const PortOpening opening = provider.Open(0x378);
 
@@ -215,30 +215,30 @@ TEST(ParportRealSystem, MissingDeviceNodeAsksForPpdev) {
 
 TEST(ParportRealSystem, DeviceWithoutWritePermissionNamesItsGroup) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
-  TempTree tree;
+  ScratchDir tree;
   tree.Write("dev/parport0", "");
-  std::filesystem::permissions(tree.Path("dev/parport0"), std::filesystem::perms::owner_read);
-  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.Path("dev")}, SystemParport());
+  std::filesystem::permissions(tree.PathOf("dev/parport0"), std::filesystem::perms::owner_read);
+  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")}, SystemParport());
 
   const PortOpening opening = provider.Open(0x378);
 
   EXPECT_FALSE(opening.port);
   const struct group* own = ::getgrgid(::getegid());
   const std::string group = own ? own->gr_name : std::to_string(::getegid());
-  EXPECT_NE(opening.error.find("No permission to use " + tree.Path("dev/parport0")), std::string::npos)
+  EXPECT_NE(opening.error.find("No permission to use " + tree.PathOf("dev/parport0")), std::string::npos)
       << opening.error;
   EXPECT_NE(opening.error.find("group " + group), std::string::npos) << opening.error;
 }
 
 TEST(ParportRealSystem, GroupOfAFileIsNamed) {
-  TempTree tree;
+  ScratchDir tree;
   tree.Write("file", "");
-  const std::optional<FileGroup> group = SystemParport()->GroupOf(tree.Path("file"));
+  const std::optional<FileGroup> group = SystemParport()->GroupOf(tree.PathOf("file"));
   ASSERT_TRUE(group);
   EXPECT_EQ(group->id, static_cast<unsigned>(::getegid()));
   const struct group* expected = ::getgrgid(::getegid());
   EXPECT_EQ(group->name, expected ? expected->gr_name : "");
-  EXPECT_FALSE(SystemParport()->GroupOf(tree.Path("missing")));
+  EXPECT_FALSE(SystemParport()->GroupOf(tree.PathOf("missing")));
 }
 
 TEST(ParportRealSystem, FactoryLooksUpTheKernelsPorts) {

@@ -18,7 +18,7 @@ namespace {
 using testing::FakeKernel;
 using testing::Port;
 using testing::ProcEntry;
-using testing::TempTree;
+using testing::ScratchDir;
 using testing::WriteProcTree;
 
 // A fixture kernel: its proc tree, the ppdev nodes that exist, and what
@@ -111,19 +111,19 @@ class ParportSurveyTest : public ::testing::TestWithParam<SurveyCase> {};
 
 TEST_P(ParportSurveyTest, ListsEachPortWithWhatStandsInItsWay) {
   const SurveyCase& c = GetParam();
-  TempTree tree;
+  ScratchDir tree;
   ASSERT_TRUE(tree.Made());
   tree.Folder("dev");
   for (const std::string& node : c.nodes) tree.Write("dev/" + node, "");
   FakeKernel kernel;
   kernel.accessError = c.accessError;
   kernel.group = c.group;
-  const ParportLocations locations{WriteProcTree(tree, c.entries), tree.Path("dev")};
+  const ParportLocations locations{WriteProcTree(tree, c.entries), tree.PathOf("dev")};
 
   const PortSurvey survey = SurveyParports(kernel, locations);
 
   EXPECT_EQ(survey.AnyUsable(), c.anyUsable);
-  EXPECT_EQ(PortSurveyText(survey, locations), WithRoot(c.text, tree.Path()));
+  EXPECT_EQ(PortSurveyText(survey, locations), WithRoot(c.text, tree.Path().string()));
   EXPECT_TRUE(kernel.calls.empty()) << "listing opens no port";
 }
 
@@ -132,10 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Trees, ParportSurveyTest, ::testing::ValuesIn(kSurveyCa
 
 TEST(ParportSurveyReal, NodeWithoutPermissionIsNotUsable) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may open every file";
-  TempTree tree;
+  ScratchDir tree;
   tree.Write("dev/parport0", "");
-  std::filesystem::permissions(tree.Path("dev/parport0"), std::filesystem::perms::owner_read);
-  const ParportLocations locations{WriteProcTree(tree, {Port("parport0", "888\t0\n")}), tree.Path("dev")};
+  std::filesystem::permissions(tree.PathOf("dev/parport0"), std::filesystem::perms::owner_read);
+  const ParportLocations locations{WriteProcTree(tree, {Port("parport0", "888\t0\n")}), tree.PathOf("dev")};
 
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
 
@@ -146,16 +146,16 @@ TEST(ParportSurveyReal, NodeWithoutPermissionIsNotUsable) {
 }
 
 TEST(ParportSurveyReal, WritableNodeWithoutHoldersIsUsable) {
-  TempTree tree;
+  ScratchDir tree;
   tree.Write("dev/parport0", "");
-  const ParportLocations locations{WriteProcTree(tree, {Port("parport0", "53264\t0\n")}), tree.Path("dev")};
+  const ParportLocations locations{WriteProcTree(tree, {Port("parport0", "53264\t0\n")}), tree.PathOf("dev")};
 
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
 
   ASSERT_EQ(survey.ports.size(), 1u);
   EXPECT_TRUE(survey.ports[0].usable);
   EXPECT_EQ(survey.ports[0].entry.base, 0xD010u);
-  EXPECT_EQ(survey.ports[0].device, tree.Path("dev/parport0"));
+  EXPECT_EQ(survey.ports[0].device, tree.PathOf("dev/parport0"));
 }
 
 }  // namespace

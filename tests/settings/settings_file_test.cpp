@@ -31,6 +31,7 @@
 #include "engine/download.h"
 #include "support/case_names.h"
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/port_address_cases.h"
 #include "support/sources.h"
 
@@ -99,13 +100,8 @@ std::string LongMixedCaseName() {
 class SettingsFileTest : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "tavrenk-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
+    ASSERT_TRUE(scratch_.Made()) << std::strerror(errno);
+    directory_ = scratch_.Path();
   }
 
   std::string PathOf(std::string_view name) const { return (directory_ / name).string(); }
@@ -129,6 +125,7 @@ class SettingsFileTest : public ::testing::Test {
     return names;
   }
 
+  testing::ScratchDir scratch_;
   fs::path directory_;
 };
 

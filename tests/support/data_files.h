@@ -130,7 +130,9 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
   std::ofstream(path, std::ios::binary | mode) << text;
 }
 
-// A fresh directory under the system's temporary folder, removed at the end.
+// The one scratch folder of the tests: a fresh directory under the
+// system's temporary folder, removed at the end with all in it, even what
+// a test made unreadable or unwritable.
 class ScratchDir {
  public:
   ScratchDir() {
@@ -138,15 +140,30 @@ class ScratchDir {
     path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
   }
   ~ScratchDir() {
+    if (path_.empty()) return;
     std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    for (auto at = std::filesystem::recursive_directory_iterator(path_, ignored);
+         at != std::filesystem::recursive_directory_iterator(); at.increment(ignored)) {
+      if (at->is_directory(ignored) && !at->is_symlink(ignored)) {
+        std::filesystem::permissions(at->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+      }
+    }
     std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
+  bool Made() const { return !path_.empty(); }
   const std::filesystem::path& Path() const { return path_; }
+  // A path inside, as text.
+  std::string PathOf(const std::string& relative) const { return (path_ / relative).string(); }
+  void Folder(const std::string& relative) const { std::filesystem::create_directories(path_ / relative); }
+  // Writes the file, and the folders it needs inside.
   std::string Write(const std::string& name, const std::string& content) const {
     const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
     WriteFile(file, content);
     return file.string();
   }

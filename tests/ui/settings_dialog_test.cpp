@@ -234,14 +234,14 @@ TEST_F(SettingsDialogTest, ComputerWithoutPortsSaysSo) {
 }
 
 TEST_F(SettingsDialogTest, PickingAListedPortFillsTheAddress) {
-  TempTree tree;
+  ScratchDir tree;
   ASSERT_TRUE(tree.Made());
   tree.Write("dev/parport0", "");
   tree.Write("dev/parport1", "");
   App().SetPortLocations(
       SystemParport(),
       {WriteProcTree(tree, {Port("parport0", "888\t1912\n", {"lp"}), Port("parport1", "53264\t53248\n")}),
-       tree.Path("dev")});
+       tree.PathOf("dev")});
   RunSetting([&](SettingsDialog& dialog) {
     QLabel* list = PortList(dialog);
     EXPECT_EQ(list->text().toStdString(),
