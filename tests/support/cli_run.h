@@ -1,14 +1,16 @@
 #pragma once
 
-// Runs the real tavrenk-cli binary in a directory, as a script would.
+// Runs the real tavrenk-cli binary (or another program) in a directory, as
+// a script would, through the one launcher of child_process.h.
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/data_files.h"
 
 namespace tavrenk::testing {
@@ -22,35 +24,24 @@ struct CliRun {
 
 enum class Streams { kCaptured, kClosed };
 
+// A program started and not yet waited for.
 struct CliProcess {
+  std::unique_ptr<ChildProcess> child;
   pid_t pid = -1;
-  std::filesystem::path cwd;
 };
-
-inline std::filesystem::path CapturePath(const std::filesystem::path& cwd, pid_t pid, const char* stream) {
-  return cwd / (".std" + std::string(stream) + "-" + std::to_string(pid));
-}
 
 // Starts a program (searched on PATH when the name has no slash); with
 // Streams::kClosed it starts with descriptors 0, 1 and 2 closed.
 inline CliProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
                                const std::filesystem::path& cwd, Streams streams = Streams::kCaptured) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    if (streams == Streams::kClosed) {
-      for (int fd = 0; fd <= 2; ++fd) close(fd);
-    } else if (!freopen(CapturePath(".", getpid(), "out").c_str(), "w", stdout) ||
-               !freopen(CapturePath(".", getpid(), "err").c_str(), "w", stderr)) {
-      _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return CliProcess{pid, cwd};
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions options;
+  options.searchPath = true;
+  options.streams = streams == Streams::kClosed ? ChildOptions::Streams::kClosed : ChildOptions::Streams::kPiped;
+  auto child = std::make_unique<ChildProcess>(argv, cwd, options);
+  const pid_t pid = child->Pid();
+  return CliProcess{std::move(child), pid};
 }
 
 // Starts the tavrenk-cli binary.
@@ -60,14 +51,11 @@ inline CliProcess StartCli(const std::vector<std::string>& args, const std::file
 }
 
 inline CliRun WaitCli(const CliProcess& process) {
-  int wstatus = 0;
-  waitpid(process.pid, &wstatus, 0);
-  const auto out = CapturePath(process.cwd, process.pid, "out");
-  const auto err = CapturePath(process.cwd, process.pid, "err");
-  CliRun run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0,
-             ReadWholeFile(out), ReadWholeFile(err)};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  CliRun run;
+  process.child->RunToEnd(run.out, run.err);
+  const int wstatus = process.child->WaitStatus();
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   return run;
 }
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/data_files.h"
 
 namespace tavrenk::testing {
@@ -37,55 +38,25 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process, killed at the end if it is still running.
-class Child {
+// The blank-separated words of a text, as a shell without quotes splits it.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t blank = std::min(text.find(' ', at), text.size());
+    if (blank > at) words.push_back(text.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return words;
+}
+
+// The desktop program, the command line and Xvfb, with exactly the
+// environment given; their output goes nowhere, Xvfb's display number
+// comes on an inherited pipe.
+class Child : public ChildProcess {
  public:
   Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-        const std::filesystem::path& directory = {}, int keepFd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    const std::string where = directory.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (!where.empty() && ::chdir(where.c_str()) != 0) ::_exit(126);
-      if (keepFd < 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-      }
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Child() {
-    if (Running()) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool Running() {
-    if (pid_ <= 0 || status_) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
-  }
-  // The wait status once the process has ended within the time.
-  std::optional<int> WaitFor(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
+        const std::filesystem::path& directory = {})
+      : ChildProcess(arguments, directory, ChildOptions{environment, true, false, ChildOptions::Streams::kDiscarded}) {}
 };
 
 template <typename Condition>
@@ -113,7 +84,7 @@ class DesktopSessionTest : public ::testing::Test {
     if (::pipe(fds) != 0) return false;
     server_.emplace(std::vector<std::string>{xvfb_->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                              "1024x768x24", "-nolisten", "tcp"},
-                    std::vector<std::string>{}, std::filesystem::path{}, fds[1]);
+                    std::vector<std::string>{}, std::filesystem::path{});
     ::close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
@@ -125,18 +96,16 @@ class DesktopSessionTest : public ::testing::Test {
     return true;
   }
 
-  std::string Xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + display_ + " " + xdotool_->string() + " " + arguments + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-      ::pclose(pipe);
-    }
+  // What xdotool printed on standard output.
+  std::string Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), xdotool_->string());
+    ChildProcess xdotool(arguments, {}, {"DISPLAY=" + display_});
+    std::string output, errors;
+    xdotool.RunToEnd(output, errors);
     return output;
   }
   std::string VisibleWindow(const std::string& namePattern) {
-    const std::string found = Xdotool("search --onlyvisible --name '" + namePattern + "'");
+    const std::string found = Xdotool({"search", "--onlyvisible", "--name", namePattern});
     return found.substr(0, found.find('\n'));
   }
   std::string WaitForWindow(const std::string& namePattern) {
@@ -145,9 +114,11 @@ class DesktopSessionTest : public ::testing::Test {
     return id;
   }
   void PressOn(const std::string& window, const std::string& keys) {
-    Xdotool("windowfocus --sync " + window);
+    Xdotool({"windowfocus", "--sync", window});
     std::this_thread::sleep_for(200ms);
-    Xdotool("key --delay 100 " + keys);
+    std::vector<std::string> arguments{"key", "--delay", "100"};
+    for (std::string& key : Words(keys)) arguments.push_back(std::move(key));
+    Xdotool(arguments);
   }
 
   std::optional<std::filesystem::path> xvfb_;
@@ -185,8 +156,7 @@ TEST_F(DesktopSessionTest, HelpSaveSettingAndExitByKeys) {
   PressOn(main, "alt+x");
   const std::optional<int> status = program.WaitFor(10s);
   ASSERT_TRUE(status.has_value()) << "Alt+X did not end the program";
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(*status, 0);
 }
 
 TEST_F(DesktopSessionTest, TraceHoldsTheDownloadAsTavrenkCliWritesIt) {
@@ -209,7 +179,7 @@ TEST_F(DesktopSessionTest, TraceHoldsTheDownloadAsTavrenkCliWritesIt) {
 
   Child cli({TAVRENK_CLI_PATH, "write", "--board", "emulator", "--trace", "cli.vcd"}, environment, scratch_.Path());
   const std::optional<int> status = cli.WaitFor(30s);
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ASSERT_EQ(status, 0);
   EXPECT_TRUE(ReadWholeFile(trace) == ReadWholeFile(scratch_.Path() / "cli.vcd"));
 }
 
@@ -246,14 +216,13 @@ TEST_F(DesktopSessionTest, HomeStartKeepsTheFileNamedFromTheStartDirectory) {
 // The program run to its end: its exit status (or -1) and all it printed.
 // A prefix such as "env -u DISPLAY" runs it without a display.
 std::pair<int, std::string> RunToEnd(const std::string& arguments, const std::string& prefix = "") {
-  const std::string command = prefix + std::string(TAVRENK_GUI_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, "popen failed"};
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const std::vector<std::string> argv = Words(prefix + std::string(TAVRENK_GUI_PATH) + " " + arguments);
+  ChildOptions options;
+  options.searchPath = true;
+  ChildProcess program(argv, {}, options);
+  std::string out, err;
+  program.RunToEnd(out, err);
+  return {program.Wait(), out + err};
 }
 
 struct UsageCase {
