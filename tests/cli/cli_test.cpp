@@ -262,14 +262,15 @@ TEST(Cli, TraceShowsTheWholeProtocolOfADownload) {
       RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "run.trace"}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string trace = ReadWholeFile(dir.Path() / "run.trace");
-  const std::string start = "OUT 0378 01\nOUT 0378 00 *100002\nOUT 0378 01 *1002\nDI\nOUT 0378 ";
+  const std::string start = "OUT 0378 01\nOUT 0378 00 *" + std::to_string(kResetPulseWrites) + "\nOUT 0378 01 *" +
+                            std::to_string(kResetSettleWrites) + "\nDI\nOUT 0378 ";
   EXPECT_EQ(trace.substr(0, start.size()), start);
 
   // The same operations on a recording port, with the board's answers: the
   // memory type 5 and polarity Low echoed, then a count of three bytes.
   RecordingPort expected;
   expected.QueueReceivedBits({1, 0, 1, 0});
-  expected.statusQueue.resize(24, 0x20);
+  expected.statusQueue.resize(kStatusBits, 0x20);
   std::vector<int> count3{1, 0, 1, 0};
   for (int i = 4; i <= 20; ++i) count3.push_back(i >= 19 ? 1 : 0);
   expected.QueueReceivedBits(count3);

@@ -39,6 +39,7 @@
 #include "support/board_run.h"
 #include "support/data_files.h"
 #include "support/faulty_port.h"
+#include "support/link_frames.h"
 
 namespace tavrenk {
 namespace {
@@ -48,19 +49,6 @@ using Kind = PortFault::Kind;
 
 constexpr std::uint8_t kMemoryIndex = 5;  // 1 MBit: every file below fits
 constexpr std::uint8_t kResetIndex = 0;
-
-// The link's frames in port writes, for placing the blind spots.
-constexpr std::uint64_t kStrobeWrites = 3;
-constexpr std::uint64_t kFrameWrites = 10 * kStrobeWrites;  // nine bits and the closing strobe
-constexpr std::uint64_t kStatusReadWrites = kFrameWrites + kStatusBits * kStrobeWrites;
-constexpr std::uint64_t kConfigureWrites = kFrameWrites + kStatusReadWrites;
-constexpr std::uint64_t kStartUpWrites =
-    1 + kResetPulseWrites + kResetSettleWrites + kBoardFpgaImageBits * kStrobeWrites;
-constexpr std::uint64_t kDataFrameWrites = 12 * kStrobeWrites;  // start bit, eight bits, three closing strobes
-// The final status read, then the load-complete frame.
-constexpr std::uint64_t kClosingWrites = kStatusReadWrites + kFrameWrites;
-constexpr std::uint64_t kStatusReads = 2 * kStatusBits;    // the configuration echo, then the final status
-constexpr std::uint64_t k256kFlagRead = kStatusBits + 22;  // bit 22 of the final status word
 
 // The data-register lines the board reads; bits 4, 6 and 7 it never looks at.
 constexpr std::uint8_t kDrivenLines[] = {lines::kReset, lines::kData, lines::kFrame, lines::kClock, lines::kClock2};

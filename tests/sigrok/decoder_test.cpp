@@ -10,6 +10,8 @@
 #include "board/emulated_board.h"
 #include "common/settings.h"
 #include "engine/download.h"
+#include "link/board_fpga_image.h"
+#include "link/simulator_link.h"
 #include "link/tracing_port.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
@@ -128,7 +130,8 @@ std::vector<Decoded> DecodeVcd(const std::filesystem::path& vcd) {
 }
 
 // Every download begins so, board or not: the link sends them blindly.
-const std::vector<Decoded> kStartUp{{"reset", 100002}, {"image", 14832}};
+const std::vector<Decoded> kStartUp{{"reset", kResetPulseWrites},
+                                    {"image", static_cast<std::uint32_t>(kBoardFpgaImageBits)}};
 
 // Writes before the first data byte: board start-up (the reset pulse and
 // the image), the configuration frame, a status read (its frame and 24
