@@ -118,6 +118,8 @@ std::string CheckNamesWithoutDisplay(char* program, const std::vector<std::strin
                                      std::vector<std::string> fileNames) {
   QtArguments arguments(program, forQt);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The probe says nothing of its own (no runtime folder, no fonts).
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   const QApplication probe(arguments.Count(), arguments.Values());
   return CheckNames(arguments.LeftOver(), fileNames);
 }
