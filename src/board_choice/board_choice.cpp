@@ -1,7 +1,6 @@
 #include "board_choice/board_choice.h"
 
 #include <array>
-#include <ranges>
 
 #include "board/emulated_board.h"
 #include "common/text.h"
@@ -43,7 +42,7 @@ constexpr std::array<OptionName, 4> kOptionNames{{
     {"badecho", &BoardOptions::badEcho},
 }};
 
-std::string KnownOptionList() { return Join(kOptionNames | std::views::transform(&OptionName::name), ", "); }
+std::string KnownOptionList() { return Join(kOptionNames, ", ", &OptionName::name); }
 
 // "name" or "name:rest"; the rest after the first colon, if any.
 std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <ranges>
 #include <string_view>
 
 #include "common/memory_type.h"
@@ -45,7 +44,7 @@ void AddLine(std::string& out, std::string_view label, std::string_view value) {
 }
 
 std::string PromTypeList(const DataFileInfo& info) {
-  std::string list = Join(info.promTypes | std::views::transform(TypeLabel), ", ");
+  std::string list = Join(info.promTypes, ", ", TypeLabel);
   // The first, the smallest, is named as such.
   if (!list.empty()) list.insert(TypeLabel(info.promTypes.front()).size(), " (the smallest)");
   return list;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,13 +20,14 @@ std::string ExtensionKey(std::string_view name);
 std::string Printable(std::string_view text);
 std::string PrintableLines(std::string_view text);
 
-// The parts with the separator between them: "a, b, c".
-template <typename Parts>
-std::string Join(const Parts& parts, std::string_view separator) {
+// The parts with the separator between them: "a, b, c"; project gives the
+// text of a part (a member pointer, a function), when a part is no text.
+template <typename Parts, typename Project = std::identity>
+std::string Join(const Parts& parts, std::string_view separator, Project project = {}) {
   std::string text;
   for (bool first = true; const auto& part : parts) {
     if (!first) text += separator;
-    text += part;
+    text += std::invoke(project, part);
     first = false;
   }
   return text;

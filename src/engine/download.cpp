@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <ranges>
 
 #include "common/byte_source.h"
 #include "common/parse_number.h"
@@ -99,7 +98,7 @@ std::string_view FormatName(DataFormat format) {
   return "";
 }
 
-std::string FormatNameList() { return Join(kFormats | std::views::transform(&FormatText::name), "|"); }
+std::string FormatNameList() { return Join(kFormats, "|", &FormatText::name); }
 
 DownloadOutcome CancelledOutcome() {
   return {CodeOf(DownloadResult::kCancelled), DownloadMessage(DownloadResult::kCancelled)};
