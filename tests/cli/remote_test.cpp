@@ -87,14 +87,16 @@ TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string size = std::to_string(std::filesystem::file_size(kBlinky));
   EXPECT_EQ(run.err, "progress start 0 " + size + "\nprogress configure 0 " + size + "\nprogress send 0 " + size +
-                         "\nprogress send " + size + " " + size + "\nprogress check " + size + " " + size + "\n");
+                         "\nprogress send " + size + " " + size + "\nprogress check " + size + " " + size +
+                         "\nresult 0\n");
   // ssh's own options, then "--", the destination, and one command line of
   // quoted words built from the checked settings.
   EXPECT_EQ(SshArgs(),
             (std::vector<std::string>{
                 "-T", "-e", "none", "-o", "ServerAliveInterval=10", "-o", "ServerAliveCountMax=3", "--", "anna@lab-pc",
                 "'tavrenk-cli' 'write' '-' '--format' 'rbt' '--no-config' '--memory' '4' '--reset' "
-                "'high' '--port' '278' '--board' 'emulator' '--progress=lines'"}));
+                "'high' '--port' '278' '--board' 'emulator' '--progress=lines' '--size' '" +
+                    size + "'"}));
 }
 
 TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
@@ -200,14 +202,12 @@ TEST_F(RemoteTest, DataFromStandardInputGoesThereAndACancelStopsIt) {
   }
   child.Signal(SIGINT);
   std::istringstream rest(child.RestOfErr());
-  std::string line, last;
-  while (std::getline(rest, line)) {
-    if (!last.empty()) {
-      EXPECT_EQ(last.rfind("progress ", 0), 0u) << last;
-    }
-    last = line;
-  }
-  EXPECT_EQ(last, "Download cancelled: the target stays in reset");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(rest, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u);
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("progress ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[lines.size() - 2], "Download cancelled: the target stays in reset");
+  EXPECT_EQ(lines.back(), "result 40");
   EXPECT_EQ(child.Wait(), 130);
 }
 

@@ -34,8 +34,7 @@ class IterationTest : public UiTest {
     }
     return nullptr;
   }
-  std::string Stored(PortProvider& ports) {
-    const auto board = LastEmulatedBoard(ports);
+  std::string Stored(const std::shared_ptr<EmulatedBoard>& board) {
     if (!board) return {};
     const auto memory = board->Memory();
     return std::string(memory.begin(), memory.begin() + board->StoredByteCount());
@@ -45,7 +44,7 @@ class IterationTest : public UiTest {
 // Holds the download at the opening of the port until released.
 class HeldPorts final : public PortProvider {
  public:
-  HeldPorts() : inner_(ChooseBoard("emulator").provider) {}
+  HeldPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
   PortOpening Open(std::uint16_t address) override {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return go_; });
@@ -58,10 +57,10 @@ class HeldPorts final : public PortProvider {
     }
     released_.notify_all();
   }
-  PortProvider& Inner() { return *inner_; }
+  EmulatorProvider& Inner() { return *inner_; }
 
  private:
-  std::unique_ptr<PortProvider> inner_;
+  std::unique_ptr<EmulatorProvider> inner_;
   std::mutex mutex_;
   std::condition_variable released_;
   bool go_ = false;
@@ -70,7 +69,7 @@ class HeldPorts final : public PortProvider {
 TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   auto held = std::make_unique<HeldPorts>();
   HeldPorts& ports = *held;
-  Start(BoardChoice{std::move(held), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(held)), true, {}});
   Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
   bool clicked = false;
   QTimer::singleShot(800, [&] {
@@ -87,7 +86,7 @@ TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
   EXPECT_EQ(Main().windowTitle().toStdString(),
             "Tavrenk (emulated board) - Download cancelled: the target stays in reset");
-  const auto board = LastEmulatedBoard(ports.Inner());
+  const auto board = ports.Inner().LastBoard();
   ASSERT_NE(board, nullptr);
   EXPECT_FALSE(board->TargetReleased());
 
@@ -111,12 +110,12 @@ TEST_F(IterationTest, WriteOnChangeLoadsAfterTheFileIsReplaced) {
   EXPECT_EQ(Main().windowTitle().toStdString(), "Tavrenk (emulated board) - watching design.mcs");
   // Switched on, it loads at once, as write --watch does.
   const std::string loaded(first.begin(), first.end());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(App().Ports()) == loaded; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(LastBoard()) == loaded; }, 10000));
 
   Scratch().Write("design.mcs.new", McsFile(second));
   std::filesystem::rename(Scratch().Path() / "design.mcs.new", file);
   const std::string expected(second.begin(), second.end());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(App().Ports()) == expected; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(LastBoard()) == expected; }, 10000));
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
 
   // A failure shows its box as usual, and the watch goes on.
