@@ -169,10 +169,11 @@ class UiTest : public ::testing::Test {
     std::filesystem::current_path(previousDirectory_);
   }
 
-  SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt) {
+  SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt,
+                      RunOutputs outputs = {}) {
     app_.reset();
     SettleWindows();
-    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile));
+    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile), std::move(outputs));
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
