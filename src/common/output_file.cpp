@@ -76,6 +76,14 @@ void RemoveStaleTemporaries(const std::string& target) {
 }
 
 std::string ResolvedTarget(const std::string& path) {
+  // A live link: the system resolves it (a /proc link to a pipe too); a
+  // regular file is named by its real path so that it is replaced there.
+  if (struct stat info{}; ::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return path;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+  }
+  // A dangling one is followed by hand to where its chain ends.
   std::string at = path;
   for (int hop = 0; hop < kMostLinkHops; ++hop) {
     struct stat info {};

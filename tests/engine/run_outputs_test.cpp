@@ -89,8 +89,12 @@ TEST_P(RunOutputsTest, NoInputIsWrittenAndEveryFailureIsTold) {
   c.prepare(dir_.Path());
   const std::map<fs::path, std::string> before = Contents();
   RunOutputs outputs;
-  if (!c.trace.empty()) ASSERT_TRUE(TakeOutputName("--trace", c.trace, outputs.trace).Succeeded());
-  if (!c.dump.empty()) ASSERT_TRUE(TakeOutputName("--dump", c.dump, outputs.dump).Succeeded());
+  if (!c.trace.empty()) {
+    ASSERT_TRUE(TakeOutputName("--trace", c.trace, outputs.trace).Succeeded());
+  }
+  if (!c.dump.empty()) {
+    ASSERT_TRUE(TakeOutputName("--dump", c.dump, outputs.dump).Succeeded());
+  }
   Settings settings;
   SetDefaultSettings(settings);
   settings.dataFileName = c.data;
@@ -106,8 +110,10 @@ TEST_P(RunOutputsTest, NoInputIsWrittenAndEveryFailureIsTold) {
   for (const auto& [path, content] : before) {
     EXPECT_EQ(after[path], content) << path;
   }
-  if (c.status == 0 && outputs.trace) EXPECT_FALSE(ReadWholeFile(ResolvedTarget(*outputs.trace)).empty());
-  if (c.status == 0 && !c.trace.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(dir_.Path() / c.trace)));
+  if (c.status == 0 && outputs.trace) {
+    EXPECT_FALSE(ReadWholeFile(ResolvedTarget(*outputs.trace)).empty());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir_.Path() / c.trace)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunOutputsTest, ::testing::ValuesIn(kCases));
