@@ -24,7 +24,7 @@ class TracingProvider final : public PortProvider {
   bool UsesIoAddress() const override { return inner_.UsesIoAddress(); }
   // Writes the rest of the trace; the run puts the file in place.
   void Finish() {
-    if (tracer_ && !tracer_->Finish(&trace_.error) && trace_.error.empty()) trace_.error = "the trace was cut short";
+    if (tracer_) tracer_->Finish(&trace_.error);
   }
 
  private:

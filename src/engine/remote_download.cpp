@@ -60,18 +60,20 @@ std::string SshSaid(const SshTarget& target, const std::string& said) {
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
 }
 
+// A code of the far side with its message, or the code's own when it said none.
+DownloadOutcome FarOutcome(int code, const FarSide& far) {
+  std::string message = Joined(far.messageLines);
+  if (message.empty()) message = DownloadMessage(static_cast<DownloadResult>(code));
+  return {code, message};
+}
+
 // What the end of ssh means: the far side's result when it gave one and
 // ssh did not fail, else what ssh's own status tells.
 DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const FarSide& far, const SshTarget& target) {
   // A link that failed may have cut the stream short: what the far side
   // made of the rest is no result of the download.
   const bool sshFailed = !exit.exited || exit.status == kSshFailed;
-  if (far.result && !sshFailed) {
-    if (*far.result == kStatusSuccess) return {};
-    std::string message = Joined(far.messageLines);
-    if (message.empty()) message = DownloadMessage(static_cast<DownloadResult>(*far.result));
-    return {*far.result, message};
-  }
+  if (far.result && !sshFailed) return *far.result == kStatusSuccess ? DownloadOutcome{} : FarOutcome(*far.result, far);
   const std::string said = far.messageLines.empty() ? std::string() : far.messageLines.back();
   if (!exit.exited)
     return Failure(DownloadResult::kRemoteConnection, "ssh ended by signal " + std::to_string(exit.status));
@@ -81,7 +83,12 @@ DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const FarSide& far, cons
                    SshSaid(target, said));
   }
   if (exit.status == kCommandNotFound) return Failure(DownloadResult::kRemoteCliMissing, target.Destination());
-  return Failure(DownloadResult::kRemoteConnection, target.Destination() + ": the run ended without its result");
+  // A success is believed only with its result line.
+  if (exit.status == kStatusSuccess) {
+    return Failure(DownloadResult::kRemoteConnection, target.Destination() + ": the run ended without its result");
+  }
+  // Ended before any run (its command line refused): its status and words.
+  return FarOutcome(exit.status, far);
 }
 
 }  // namespace

@@ -58,11 +58,15 @@ bool WriteDump(const Board& board, OutputFile& dump, std::string& error) {
   return dump.Commit(error);
 }
 
+// An output that failed: its line after the download's message, and a
+// success is none.
 void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::string& path, const std::string& error) {
-  if (outcome.Succeeded()) outcome.status = kStatusOutputNotWritten;
-  outcome.message =
-      MessageWithHint(outcome.message, "Can't write " + std::string(what) + " file " + path + ": " + error);
-  if (outcome.message.front() == '\n') outcome.message.erase(0, 1);
+  const std::string line = "Can't write " + std::string(what) + " file " + path + ": " + error;
+  if (outcome.Succeeded()) {
+    outcome = {kStatusOutputNotWritten, line};
+    return;
+  }
+  outcome.message = MessageWithHint(outcome.message, line);
 }
 
 }  // namespace

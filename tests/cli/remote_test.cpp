@@ -241,10 +241,13 @@ TEST_F(RemoteTest, EveryResultCodeComesBackWholeWithItsMessage) {
   std::string rbt = RbtFile(PatternBytes(200));
   rbt.replace(rbt.find("Header line 5"), 13, "Bits:\t999");
   dir_.Write("count.rbt", rbt);
-  for (const char* file : {"bad.bit", "count.rbt"}) {
-    SCOPED_TRACE(file);
-    const CliRun local = RunCli({"write", file, "--board", "emulator", "--port", "378", "--no-config"}, dir_.Path());
-    const Result remote = Run({file, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"});
+  // A .bit code above 255, an RBT code, and a board text the far side
+  // refuses before any run.
+  for (const auto& [file, board] : {std::pair{"bad.bit", "emulator"}, std::pair{"count.rbt", "emulator"},
+                                    std::pair{"count.rbt", "emulator:fast"}}) {
+    SCOPED_TRACE(file + std::string(" ") + board);
+    const CliRun local = RunCli({"write", file, "--board", board, "--port", "378", "--no-config"}, dir_.Path());
+    const Result remote = Run({file, "--board", "ssh:lab:" + std::string(board), "--port", "378", "--no-config"});
     EXPECT_NE(local.status, 0);
     EXPECT_EQ(remote.status, local.status);
     EXPECT_EQ(remote.err, local.err);

@@ -1,7 +1,9 @@
 // The desktop program in a developer's loop: Cancel in the progress
 // dialog, "Write on change", a data file dropped on the window, and a board
 // reached through ssh.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -189,6 +191,42 @@ TEST_F(IterationTest, ABoardThroughSshIsAskedWithoutAPasswordPrompt) {
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Error in communication with Simulator"});
   const std::string args = ReadWholeFile(Scratch().Path() / "ssh-args");
   EXPECT_NE(args.find("-o\nBatchMode=yes\n--\nlab\n"), std::string::npos) << args;
+}
+
+// A trace on a named pipe holds no window: without a reader it fails at
+// once with a box; with one that never reads, Cancel ends the run, and the
+// progress dialog stays on the screen until it has ended.
+TEST_F(IterationTest, ATraceOnAPipeNeverHoldsTheWindow) {
+  const std::string fifo = (Here() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", fifo, outputs.trace).Succeeded());
+  Start(Emulator(), std::nullopt, outputs);
+  Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
+  Main().WriteIntoSimulator();
+  EXPECT_EQ(WarningTexts(),
+            std::vector<std::string>{"Can't create trace file " + fifo + ": " + std::string(kNoReaderReason)});
+
+  warnings.clear();
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  bool clicked = false;
+  bool shownAfterCancel = false;
+  QTimer::singleShot(800, [&] {
+    auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(progress, nullptr);
+    QTest::mouseClick(progress->findChildren<QPushButton*>().front(), Qt::LeftButton);
+    clicked = true;
+    shownAfterCancel = progress->isVisible();
+  });
+  Main().WriteIntoSimulator();
+  ::close(reader);
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(shownAfterCancel);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Main().windowTitle().toStdString(),
+            "Tavrenk (emulated board) - Download cancelled: the target stays in reset");
 }
 
 }  // namespace
