@@ -158,4 +158,68 @@ inline std::string StoredBytesOutput(std::vector<std::string> input, const std::
   return run.out;
 }
 
+// Board start-up: the reset pulse (the line falls at the second write and
+// rises after 100002 writes), then 1854 image bytes of eight strobes.
+inline constexpr std::uint64_t kResetEndWrite = 1 + 100002;
+inline constexpr std::uint64_t kImageStartWrite = 101005;
+inline constexpr std::uint64_t kStartUpWrites = kImageStartWrite + 1854 * 8 * 3;
+inline constexpr int kImageBits = 14832;
+
+// Writes before the first data byte: board start-up, the configuration
+// frame, a status read (its frame and 24 clocks), two control codes.
+inline constexpr std::uint64_t kWritesBeforeData = kStartUpWrites + 30 + (30 + 24 * 3) + 2 * 30;
+
+// A Python packet reduced to its words and numbers: "DATA 209 0",
+// "ERROR FRAME LENGTH 8", "RESET None".
+inline std::vector<std::string> Packets(const std::string& output) {
+  std::vector<std::string> packets;
+  std::istringstream in(output);
+  std::string line;
+  const std::regex prefix(R"(^\d+-\d+ tavrenk: )");
+  const std::regex punctuation(R"([\[\]()',]+)");
+  const std::regex spaces(R"(\s+)");
+  while (std::getline(in, line)) {
+    std::string packet = std::regex_replace(std::regex_replace(line, prefix, ""), punctuation, " ");
+    packet = std::regex_replace(packet, spaces, " ");
+    const std::size_t first = packet.find_first_not_of(' ');
+    packets.push_back(packet.substr(first, packet.find_last_not_of(' ') - first + 1));
+  }
+  return packets;
+}
+
+// What the decoder must report of a run: start-up as far as the link got,
+// then each frame the board decoded, in the same words.
+inline std::vector<std::string> ExpectedPackets(const TracedBoard& run) {
+  if (run.Writes() < kResetEndWrite) return {"RESET None"};
+  std::vector<std::string> packets{"RESET 100002"};
+  if (run.Writes() < kStartUpWrites) {
+    packets.push_back("IMAGE " + std::to_string((run.Writes() - kImageStartWrite) / 3));
+    return packets;
+  }
+  packets.push_back("IMAGE " + std::to_string(kImageBits));
+  std::uint32_t position = 0;
+  for (const BoardFrame& f : run.Frames()) {
+    const std::string value = std::to_string(f.value);
+    switch (f.kind) {
+      case BoardFrame::Kind::kData: packets.push_back("DATA " + value + " " + std::to_string(position++)); break;
+      case BoardFrame::Kind::kControl:
+        if (f.value == 1) position = 0;
+        packets.push_back("CONTROL " + value);
+        break;
+      case BoardFrame::Kind::kConfiguration:
+        packets.push_back("CONFIG " + std::to_string(f.value >> 1) + " " + std::to_string(f.value & 1));
+        break;
+      case BoardFrame::Kind::kStatusRead: packets.push_back("STATUS " + value); break;
+      case BoardFrame::Kind::kRejected: packets.push_back("ERROR FRAME LENGTH " + value); break;
+    }
+  }
+  return packets;
+}
+
+// A fault on the middle write of the fourth data bit of the first data
+// byte: 0x28 keeps the clock pulse from rising, 0x20 only clock2.
+inline PortFault FourthBitFault(std::uint8_t mask) {
+  return {PortFault::Kind::kFlipWriteBits, kWritesBeforeData + 4 * 3 + 1, mask};
+}
+
 }  // namespace tavrenk::testing

@@ -351,8 +351,8 @@ class Decoder(srd.Decoder):
             texts = ['Board image: %d bits%s, complete' % (bits, length),
                      'Image complete', 'Image']
         elif capture_end:
-            texts = ['Board image: %d of %d bits%s at the end of the '
-                     'capture' % (bits, IMAGE_BITS, length),
+            texts = ['Board image: %d of %d bits%s, incomplete at the '
+                     'end of the capture' % (bits, IMAGE_BITS, length),
                      'Image incomplete', 'Image']
         else:
             texts = ['Board image: %d of %d bits%s, incomplete' %
