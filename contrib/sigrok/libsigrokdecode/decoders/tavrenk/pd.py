@@ -104,8 +104,9 @@ SMALL_MEMORY_BYTES = 32768
 IMAGE_BITS = 14832
 
 # The serial configuration format of that FPGA: after the leading ones,
-# fields of fixed length (name, bits, what they must hold or None for a
-# number), then frames of fixed length, then closing ones.
+# fields of fixed length (id, name, bits, what they must hold or None for a
+# number, what is wrong otherwise), then frames of fixed length, then
+# closing ones.
 IMAGE_HEADER = (
     ('PREAMBLE', 'Preamble', 4, (0, 0, 1, 0), 'the preamble is not 0010'),
     ('LENGTH COUNT', 'Length count', 24, None, None),
@@ -240,8 +241,9 @@ class Decoder(srd.Decoder):
     annotation_rows = (
         ('bits', 'Bits', (Ann.BIT,)),
         ('fields', 'Fields', (Ann.IMAGE_FIELD, Ann.STATUS_FIELD)),
-        ('frames', 'Frames', (Ann.RESET, Ann.IMAGE, Ann.CONFIG, Ann.CONTROL,
-            Ann.DATA, Ann.STATUS_READ, Ann.STATUS_WORD)),
+        ('frames', 'Frames', (Ann.RESET, Ann.IMAGE, Ann.CONFIG,
+                              Ann.CONTROL, Ann.DATA, Ann.STATUS_READ,
+                              Ann.STATUS_WORD)),
         ('errors', 'Errors', (Ann.ERROR,)),
         ('warnings', 'Warnings', (Ann.WARNING,)),
     )
