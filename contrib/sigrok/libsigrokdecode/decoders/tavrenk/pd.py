@@ -546,6 +546,9 @@ class Decoder(srd.Decoder):
             self.on_reset_fall(self.samplenum)
         if not self.has_clock2 or pins[Pin.CLOCK] == pins[Pin.CLOCK2]:
             self.clock = pins[Pin.CLOCK]
+        # Local names: this loop runs for every edge of the capture.
+        reset, clock, clock2 = Pin.RESET, Pin.CLOCK, Pin.CLOCK2
+        has_clock2, ret = self.has_clock2, Pin.RETURN
         while True:
             try:
                 pins = self.wait(conds)
@@ -554,18 +557,23 @@ class Decoder(srd.Decoder):
                 # SystemError: older ones end wait() so at the end.
                 break
             now = self.samplenum
-            if pins[Pin.RESET] != level_reset:
-                level_reset = pins[Pin.RESET]
+            if pins[reset] != level_reset:
+                level_reset = pins[reset]
                 if level_reset:
                     self.on_reset_rise(now)
                 else:
                     self.on_reset_fall(now)
-            if not self.has_clock2 or self.clocks_agree(now, pins):
-                if self.clock is not None and pins[Pin.CLOCK] != self.clock:
-                    if pins[Pin.CLOCK]:
+            level = pins[clock]
+            agree = not has_clock2
+            if not agree:
+                mismatch = self.clock_mismatch
+                agree = level == pins[clock2] and mismatch is None
+            if agree or self.clocks_agree(now, pins):
+                if level != self.clock and self.clock is not None:
+                    if level:
                         self.on_clock_rise(now, pins, level_return)
                     else:
                         self.on_clock_fall(now)
-                self.clock = pins[Pin.CLOCK]
-            level_return = pins[Pin.RETURN]
+                self.clock = level
+            level_return = pins[ret]
         self.end_of_capture()
