@@ -1,6 +1,7 @@
 #include "board_choice/board_choice.h"
 
 #include "board/emulated_board.h"
+#include "gpio/gpio_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
@@ -56,14 +57,31 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     choice.provider = MakeIoportProvider();
     return choice;
   }
+  if (NamesGpioBoard(boardText)) {
+    if (std::optional<GpioSpec> spec = ParseGpioBoard(boardText, choice.error)) {
+      choice.provider = MakeGpioProvider(std::move(*spec));
+    }
+    return choice;
+  }
   if (boardText.starts_with(kSshBoardPrefix)) {
     choice.remote = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error);
+    if (choice.remote) choice.remote->usesIoAddress = BoardTextUsesIoAddress(choice.remote->board);
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
-                 "ssh:[USER@]HOST[:SPEC])";
+                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
+}
+
+bool BoardTextUsesIoAddress(std::string_view boardText) {
+  const BoardChoice choice = ChooseBoard(boardText);
+  return choice.UsesIoAddress();
+}
+
+bool BoardChoice::UsesIoAddress() const {
+  if (remote) return remote->usesIoAddress;
+  return !provider || provider->UsesIoAddress();
 }
 
 std::shared_ptr<EmulatedBoard> LastEmulatedBoard(PortProvider& provider) {

@@ -17,6 +17,8 @@ class EmulatedBoard;
 //   parport:/dev/parportN that device, whatever the address
 //   ioport                the port at the address, by the processor's I/O
 //                         instructions (root or CAP_SYS_RAWIO)
+//   gpio[:CHIP][:LINES]   lines of a GPIO chip (default: the Raspberry Pi
+//                         header's, lines 17,27,22,23,24,25); no I/O address
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
@@ -28,11 +30,18 @@ struct BoardChoice {
   std::optional<SshTarget> remote = std::nullopt;
 
   bool Chosen() const { return provider != nullptr || remote.has_value(); }
+  // Whether the board is reached through an I/O address, which must then
+  // pass its check; for an ssh board, whether the board there is.
+  bool UsesIoAddress() const;
 };
 
 inline constexpr std::string_view kDefaultBoardText = "parport";
 
 BoardChoice ChooseBoard(std::string_view boardText);
+
+// Whether the board a text names is reached through an I/O address (an
+// unknown text counts as one: it is refused later, where it is used).
+bool BoardTextUsesIoAddress(std::string_view boardText);
 
 // The emulated board behind a provider made by ChooseBoard, after a
 // download; null for other providers or before any download opened it.

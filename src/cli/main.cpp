@@ -20,6 +20,7 @@
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "engine/remote_download.h"
+#include "gpio/gpio_survey.h"
 #include "link/tracing_port.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
@@ -242,8 +243,7 @@ int RunWrite(CliOptions& options) {
   }
   if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
   if (const DownloadOutcome checked =
-          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown),
-                          !options.board.provider || options.board.provider->UsesIoAddress());
+          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown), options.board.UsesIoAddress());
       !checked.Succeeded()) {
     ReportOutcome(settings, checked);
     return checked.status;
@@ -268,8 +268,9 @@ int RunSettings() {
 int RunPorts() {
   const ParportLocations locations;
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
-  std::cout << PortSurveyText(survey, locations) << std::flush;
-  return survey.AnyUsable() ? 0 : kStatusPortUnavailable;
+  const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
+  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot)) << std::flush;
+  return survey.AnyUsable() || AnyGpioUsable(chips) ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

@@ -57,6 +57,21 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
+// Start-up, configuration and transfer on an open port.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t port, const DownloadOptions& options);
+
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason follows the message on
+// a line of its own. A cancel stays what the user asked.
+DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
+  const std::string fault = port.AccessFault();
+  if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (outcome.Succeeded())
+    outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  outcome.message += "\n" + fault;
+  return outcome;
+}
+
 }  // namespace
 
 std::string_view StageName(DownloadStage stage) {
@@ -189,9 +204,6 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
 }
 
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
-  const ProgressCallback& progress = options.progress;
-  const std::uint8_t memoryIndex = MemoryIndexOf(settings);
-  const std::uint8_t resetIndex = ResetIndexOf(settings);
   const bool fromSource = options.dataSource != nullptr;
   if (fromSource && options.dataFormat == DataFormat::kUnknown) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
@@ -205,13 +217,22 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
 
   const PortOpening opening = ports.Open(*port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
+  return WithAccessFault(RunOnPort(settings, *opening.port, *port, options), *opening.port);
+}
 
-  SimulatorLink link(*opening.port, options.cancel);
+namespace {
+
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t port, const DownloadOptions& options) {
+  const ProgressCallback& progress = options.progress;
+  const std::uint8_t memoryIndex = MemoryIndexOf(settings);
+  const std::uint8_t resetIndex = ResetIndexOf(settings);
+  const bool fromSource = options.dataSource != nullptr;
+  SimulatorLink link(io, options.cancel);
   Report(progress, DownloadStage::kStartingBoard);
-  if (link.LinkStartBoard(*port) != DownloadResult::kSuccess) return CancelledOutcome();
+  if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
   Report(progress, DownloadStage::kConfiguring);
   // A board that does not echo its configuration gets no data.
-  if (const DownloadResult configured = link.LinkConfigure(*port, memoryIndex, resetIndex);
+  if (const DownloadResult configured = link.LinkConfigure(port, memoryIndex, resetIndex);
       configured != DownloadResult::kSuccess) {
     if (link.Cancelled()) return CancelledOutcome();
     return {CodeOf(configured), DownloadMessage(configured)};
@@ -219,13 +240,15 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   if (link.Cancelled()) return CancelledOutcome();
   std::string reason;
   const DownloadResult result =
-      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
-                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason);
+      fromSource ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
+                 : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason);
   if (result == DownloadResult::kSuccess) return {};
   // Whatever stopped a cancelled run (an interrupted read too), no code 2
   // was sent: the cancel is what the user asked and sees.
   if (link.Cancelled()) return CancelledOutcome();
   return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
 }
+
+}  // namespace
 
 }  // namespace tavrenk

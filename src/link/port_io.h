@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavrenk {
 
@@ -12,6 +13,9 @@ class PortIo {
   virtual std::uint8_t In(std::uint16_t address) = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
+  // The first access that did not reach the hardware, in the user's words;
+  // empty while every one did (and for a port that cannot fail).
+  virtual std::string AccessFault() const { return {}; }
 };
 
 }  // namespace tavrenk

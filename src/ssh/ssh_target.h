@@ -11,7 +11,8 @@ namespace tavrenk {
 struct SshTarget {
   std::string user;  // empty: ssh's own choice
   std::string host;
-  std::string board;  // the --board of the tavrenk-cli there
+  std::string board;          // the --board of the tavrenk-cli there
+  bool usesIoAddress = true;  // whether that board needs the port address checked
 
   std::string Destination() const { return user.empty() ? host : user + "@" + host; }
 };
