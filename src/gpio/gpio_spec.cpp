@@ -10,7 +10,22 @@ namespace {
 constexpr char kPartSeparator = ':';
 constexpr char kOffsetSeparator = ',';
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quote(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
+
+// The items with a comma between each two.
+template <typename Items, typename Text>
+std::string CommaList(const Items& items, Text text) {
+  std::string list;
+  for (const auto& item : items) {
+    if (!list.empty()) list.push_back(kOffsetSeparator);
+    list += text(item);
+  }
+  return list;
+}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -25,9 +40,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 bool IsLinesPart(std::string_view part) { return part.find(kOffsetSeparator) != std::string_view::npos; }
 
 std::string RoleList() {
-  std::string text;
-  for (const GpioWire& wire : kGpioWires) text += (text.empty() ? "" : ",") + std::string(wire.role);
-  return text;
+  return CommaList(kGpioWires, [](const GpioWire& wire) { return wire.role; });
 }
 
 std::optional<std::uint32_t> Offset(std::string_view item) {
@@ -72,9 +85,7 @@ GpioOffsets DefaultGpioOffsets() {
 }
 
 std::string OffsetsText(std::span<const std::uint32_t> offsets) {
-  std::string text;
-  for (const std::uint32_t offset : offsets) text += (text.empty() ? "" : ",") + std::to_string(offset);
-  return text;
+  return CommaList(offsets, [](std::uint32_t offset) { return std::to_string(offset); });
 }
 
 bool NamesGpioBoard(std::string_view boardText) {
