@@ -232,6 +232,18 @@ TEST_F(GpioRealSystem, AFileThatIsNoChipIsToldAsSuch) {
       << message;
 }
 
+TEST_F(GpioRealSystem, AChipWithoutPermissionNamesItsGroup) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
+  std::filesystem::permissions(chipPath, std::filesystem::perms::none);
+  const std::optional<FileGroup> group = FileGroupOf(chipPath);
+  ASSERT_TRUE(group);
+  const std::string name = GroupName(*group);
+  EXPECT_EQ(
+      ChooseBoard("gpio:" + chipPath).provider->Open(0x378).error,
+      "No permission to use " + chipPath + " (group " + name + "). " + Sentence(PermissionStep(group, "gpio")) + ".");
+  EXPECT_TRUE(chip.requests.empty());
+}
+
 TEST(GpioCli, WithoutAChipTheDownloadIs30AndSaysSo) {
   if (!ListGpioChips(*SystemGpio(), "/dev").empty()) GTEST_SKIP() << "this machine has GPIO chips";
   ScratchDir dir;
