@@ -57,6 +57,18 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason follows the message on
+// a line of its own. A cancel stays what the user asked.
+DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
+  const std::string fault = port.AccessFault();
+  if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (outcome.Succeeded())
+    outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  outcome.message = MessageWithHint(outcome.message, fault);
+  return outcome;
+}
+
 }  // namespace
 
 std::string_view StageName(DownloadStage stage) {
@@ -220,14 +232,6 @@ DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_
   return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
 }
 
-// A port access that failed on the way tells why, on a line of its own.
-DownloadOutcome WithPortFault(DownloadOutcome outcome, const PortIo& port) {
-  if (outcome.Succeeded() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
-  if (const std::string fault = port.AccessFault(); !fault.empty())
-    outcome.message = MessageWithHint(outcome.message, fault);
-  return outcome;
-}
-
 }  // namespace
 
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
@@ -243,7 +247,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
   const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-  return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
+  return WithAccessFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk
