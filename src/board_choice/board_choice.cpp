@@ -4,6 +4,7 @@
 
 #include "board/emulated_board.h"
 #include "common/text.h"
+#include "gpio/gpio_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
@@ -14,22 +15,6 @@ namespace {
 constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
 constexpr std::string_view kIoport = "ioport";
-
-// Makes a fresh board for every download, as plugging it in anew would,
-// and keeps the last one for whoever wants to look at it afterwards.
-class EmulatorProvider final : public PortProvider {
- public:
-  explicit EmulatorProvider(BoardOptions options) : options_(options) {}
-  PortOpening Open(std::uint16_t address) override {
-    lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
-    return {lastBoard_, {}};
-  }
-  std::shared_ptr<EmulatedBoard> LastBoard() const { return lastBoard_; }
-
- private:
-  BoardOptions options_;
-  std::shared_ptr<EmulatedBoard> lastBoard_;
-};
 
 struct OptionName {
   std::string_view name;
@@ -82,31 +67,45 @@ BoardChoice ChooseBoard(std::string_view boardText) {
   if (const auto options = ArgumentOf(boardText, kEmulator)) {
     const std::optional<BoardOptions> parsed = ParseBoardOptions(*options, choice.error);
     if (!parsed) return choice;
-    choice.provider = std::make_unique<EmulatorProvider>(*parsed);
+    auto emulator = std::make_unique<EmulatorProvider>(*parsed);
+    const EmulatorProvider* boards = emulator.get();
+    choice.board = MakeLocalBoard(std::move(emulator), [boards] { return boards->StoredBytes(); });
     choice.emulated = true;
     return choice;
   }
   if (const auto device = ArgumentOf(boardText, kParport)) {
-    choice.provider = MakeParportProvider(std::string(*device));
+    choice.board = MakeLocalBoard(MakeParportProvider(std::string(*device)));
     return choice;
   }
   if (boardText == kIoport) {
-    choice.provider = MakeIoportProvider();
+    choice.board = MakeLocalBoard(MakeIoportProvider());
+    return choice;
+  }
+  if (NamesGpioBoard(boardText)) {
+    if (std::optional<GpioSpec> spec = ParseGpioBoard(boardText, choice.error)) {
+      choice.board = MakeLocalBoard(MakeGpioProvider(std::move(*spec)));
+    }
     return choice;
   }
   if (boardText.starts_with(kSshBoardPrefix)) {
-    choice.remote = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error);
+    if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
+      const bool usesIoAddress = BoardTextUsesIoAddress(target->board);
+      choice.board = MakeSshBoard(std::move(*target), usesIoAddress);
+    }
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
-                 "ssh:[USER@]HOST[:SPEC])";
+                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
 }
 
-std::shared_ptr<EmulatedBoard> LastEmulatedBoard(PortProvider& provider) {
-  const auto* emulator = dynamic_cast<const EmulatorProvider*>(&provider);
-  return emulator ? emulator->LastBoard() : nullptr;
+// A board on another computer checks the address there as its own board
+// text says: the backend it names decides, as it would here. A text this
+// computer does not know is left to the far side to judge.
+bool BoardTextUsesIoAddress(std::string_view boardText) {
+  const BoardChoice choice = ChooseBoard(boardText);
+  return !choice.board || choice.board->UsesIoAddress();
 }
 
 }  // namespace tavrenk

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "board/emulated_board.h"
-#include "link/port_provider.h"
+#include "engine/board.h"
 #include "ssh/ssh_target.h"
 
 namespace tavrenk {
@@ -16,17 +16,20 @@ namespace tavrenk {
 //   parport:/dev/parportN that device, whatever the address
 //   ioport                the port at the address, by the processor's I/O
 //                         instructions (root or CAP_SYS_RAWIO)
+//   gpio[:CHIP][:LINES]   lines of a GPIO chip (default: the Raspberry Pi
+//                         header's, lines 17,27,22,23,24,25); no I/O address
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
 //                         OpenSSH and the tavrenk-cli there
+// A new backend is a PortProvider of its own and one branch here, made with
+// MakeLocalBoard; ssh then reaches it on another computer with no more.
 struct BoardChoice {
-  std::unique_ptr<PortProvider> provider;  // null for a remote board
+  std::unique_ptr<Board> board;  // null when the text is not understood
   bool emulated = false;
-  std::string error;  // set, with neither provider nor remote, when the text is not understood
-  std::optional<SshTarget> remote = std::nullopt;
+  std::string error;  // set, without a board, when the text is not understood
 
-  bool Chosen() const { return provider != nullptr || remote.has_value(); }
+  bool Chosen() const { return board != nullptr; }
 };
 
 inline constexpr std::string_view kDefaultBoardText = "parport";
@@ -37,8 +40,8 @@ std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string
 
 BoardChoice ChooseBoard(std::string_view boardText);
 
-// The emulated board behind a provider made by ChooseBoard, after a
-// download; null for other providers or before any download opened it.
-std::shared_ptr<EmulatedBoard> LastEmulatedBoard(PortProvider& provider);
+// Whether the board a text names is reached through an I/O address (an
+// unknown text counts as one: it is refused later, where it is used).
+bool BoardTextUsesIoAddress(std::string_view boardText);
 
 }  // namespace tavrenk

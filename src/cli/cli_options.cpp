@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -20,21 +21,25 @@ constexpr std::string_view kWriteSynopsis =
     "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
     "                         [--board SPEC] [--trace FILE] [--dump FILE] [--no-config]\n"
     "                         [--progress=lines] [--watch [--settle MS]] [--] [DATAFILE]\n"
-    "       tavrenk-cli write - --format mcs|rbt|bit [options]\n";
+    "       tavrenk-cli write - --format mcs|rbt|bit [--size BYTES] [options]\n";
 
 constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
     "  --reset low|high      polarity of the target's RESET line\n"
     "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
     "  --board SPEC          parport (default), parport:/dev/parportN, ioport (root),\n"
+    "                        gpio[:CHIP][:LINES] (GPIO lines; CHIP a path, name or label, LINES six\n"
+    "                        offsets: reset,data,frame,clock,clock2,return, default 17,27,22,23,24,25),\n"
     "                        emulator[:256k,absent,miscount,badecho],\n"
     "                        ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
+    "  --size BYTES          with -: the data is BYTES long; a stream that ends short or runs on fails with 24\n"
     "  --format mcs|rbt|bit  the format of the data read from standard input (DATAFILE -)\n"
     "  --no-config           do not read ./tavrenk.cfg\n"
     "  --progress=lines      progress on standard error as lines \"progress STAGE BYTES TOTAL\"\n"
-    "                        (STAGE start, configure, send, check; TOTAL - when unknown)\n"
+    "                        (STAGE start, configure, send, check; TOTAL - when unknown), the\n"
+    "                        message, then \"result CODE\" (the whole result code, 0 on success)\n"
     "  --watch               load, then load again each time DATAFILE changes, until interrupted;\n"
     "                        one line per load on standard output\n"
     "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
@@ -74,8 +79,8 @@ const std::string kCliUsage = Joined({
     "             the same for scripts. Exit status 0 when every FILE loads on some PROM type, else\n"
     "             the first failure's\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
-    "  ports      list the parallel ports of this computer, whether each can be used, and what to do\n"
-    "             if not (exit status 0 when one can be used, 30 when none)\n"
+    "  ports      list the parallel ports and GPIO chips of this computer, whether each can be used, and\n"
+    "             what to do if not (exit status 0 when one can be used, 30 when none)\n"
     "\n"
     "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
@@ -131,6 +136,18 @@ std::string SetSettle(CliOptions& options, const std::string& value) {
   return "";
 }
 
+// The whole size of data from standard input, as the ssh board sends it.
+std::string SetSize(CliOptions& options, const std::string& value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long size = std::strtoull(value.c_str(), &end, 10);
+  if (value.empty() || value.front() == '-' || *end != '\0' || errno != 0) {
+    return "--size takes a number of bytes, not \"" + value + "\"";
+  }
+  options.size = size;
+  return "";
+}
+
 // The options of write that take a value, and what each does with it.
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--memory", SetMemory},
@@ -154,6 +171,7 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--format", SetFormat},
     {"--progress", SetProgress},
     {"--settle", SetSettle},
+    {"--size", SetSize},
 };
 
 // Options that take no value.
@@ -171,6 +189,7 @@ std::string CheckCombination(const CliOptions& options) {
   }
   if (options.format && !options.FromStandardInput()) return "--format is for data from standard input (-)";
   if (options.watch && options.FromStandardInput()) return "--watch needs a data file, not standard input";
+  if (options.size && !options.FromStandardInput()) return "--size is for data from standard input (-)";
   return "";
 }
 
@@ -286,8 +305,6 @@ struct Parser {
     if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
     options.board = ChooseBoard(options.boardText);
     if (!options.board.Chosen()) return Fail(options.board.error);
-    if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
-    if (options.dumpFile && !options.board.emulated) return Fail("--dump works only with --board emulator");
     return CliParse{std::move(options), {}};
   }
 };

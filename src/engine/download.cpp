@@ -57,6 +57,18 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason follows the message on
+// a line of its own. A cancel stays what the user asked.
+DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
+  const std::string fault = port.AccessFault();
+  if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (outcome.Succeeded())
+    outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  outcome.message = MessageWithHint(outcome.message, fault);
+  return outcome;
+}
+
 }  // namespace
 
 std::string_view StageName(DownloadStage stage) {
@@ -181,10 +193,41 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
   return {};
 }
 
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
+namespace {
+
+// The steps on the opened port: board start-up, configuration, transfer.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_t portAddress,
+                          const DownloadOptions& options) {
   const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
+  const bool fromSource = options.dataSource != nullptr;
+  const std::uint16_t port = portAddress;
+  SimulatorLink link(portIo, options.cancel);
+  Report(progress, DownloadStage::kStartingBoard);
+  if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
+  Report(progress, DownloadStage::kConfiguring);
+  // A board that does not echo its configuration gets no data.
+  if (const DownloadResult configured = link.LinkConfigure(port, memoryIndex, resetIndex);
+      configured != DownloadResult::kSuccess) {
+    if (link.Cancelled()) return CancelledOutcome();
+    return {CodeOf(configured), DownloadMessage(configured)};
+  }
+  if (link.Cancelled()) return CancelledOutcome();
+  std::string reason;
+  const DownloadResult result =
+      fromSource ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
+                 : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason);
+  if (result == DownloadResult::kSuccess) return {};
+  // Whatever stopped a cancelled run (an interrupted read too), no code 2
+  // was sent: the cancel is what the user asked and sees.
+  if (link.Cancelled()) return CancelledOutcome();
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+}
+
+}  // namespace
+
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
   const bool fromSource = options.dataSource != nullptr;
   if (fromSource && options.dataFormat == DataFormat::kUnknown) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
@@ -194,31 +237,10 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
       !checked.Succeeded()) {
     return checked;
   }
-  const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
-
-  const PortOpening opening = ports.Open(*port);
+  const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
+  const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-
-  SimulatorLink link(*opening.port, options.cancel);
-  Report(progress, DownloadStage::kStartingBoard);
-  if (link.LinkStartBoard(*port) != DownloadResult::kSuccess) return CancelledOutcome();
-  Report(progress, DownloadStage::kConfiguring);
-  // A board that does not echo its configuration gets no data.
-  if (const DownloadResult configured = link.LinkConfigure(*port, memoryIndex, resetIndex);
-      configured != DownloadResult::kSuccess) {
-    if (link.Cancelled()) return CancelledOutcome();
-    return {CodeOf(configured), DownloadMessage(configured)};
-  }
-  if (link.Cancelled()) return CancelledOutcome();
-  std::string reason;
-  const DownloadResult result =
-      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
-                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason);
-  if (result == DownloadResult::kSuccess) return {};
-  // Whatever stopped a cancelled run (an interrupted read too), no code 2
-  // was sent: the cancel is what the user asked and sees.
-  if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+  return WithAccessFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk

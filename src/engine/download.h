@@ -87,10 +87,15 @@ struct DownloadOptions {
   // file name of the settings then only names it in messages.
   ByteSource* dataSource = nullptr;
   DataFormat dataFormat = DataFormat::kUnknown;
+  // False where nobody can answer a question (the desktop program: ssh must
+  // not wait for a password typed into no terminal).
+  bool mayPrompt = true;
 };
 
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
+// When an access of the port failed on the way, its reason (the port's
+// Fault) follows the message on a line of its own.
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options);
 inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {}) {
   return Download(settings, ports, DownloadOptions{progress});

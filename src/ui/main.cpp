@@ -11,7 +11,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/output_file.h"
-#include "link/trace_file_provider.h"
+#include "engine/run.h"
 #include "ui/program_start.h"
 #include "ui/simulator_app.h"
 
@@ -23,7 +23,7 @@ constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kUsage =
     "usage: tavrenk [--board SPEC] [--trace FILE] [--home] [DATAFILE] | --help | --version\n"
-    "  SPEC: parport (the default), parport:/dev/parportN, ioport (root),\n"
+    "  SPEC: parport (the default), parport:/dev/parportN, ioport (root), gpio[:CHIP][:LINES],\n"
     "        emulator[:256k,absent,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another computer)\n"
     "  FILE: every port access of the last download (FILE.vcd: as a waveform)\n"
     "  --home: work in the home directory (its tavrenk.cfg), as the desktop entry starts the program\n"
@@ -139,14 +139,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool home = options.home;
-  const std::optional<std::string>& traceFile = options.traceFile;
+  tavrenk::RunOutputs outputs;
+  // Taken from the start folder, before --home or a file dialog moves.
+  if (options.traceFile) {
+    if (const tavrenk::DownloadOutcome taken = tavrenk::TakeOutputName(kTraceOption, *options.traceFile, outputs.trace);
+        !taken.Succeeded()) {
+      return UsageError(taken.message);
+    }
+  }
   tavrenk::BoardChoice board =
       tavrenk::ChooseBoard(options.boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
   if (!board.Chosen()) return UsageError(board.error);
-  if (traceFile && board.remote) return UsageError("--trace works only with a board on this computer");
-  if (traceFile) {
-    board.provider = std::make_unique<tavrenk::TraceFileProvider>(
-        std::move(board.provider), *traceFile, [](const std::string& problem) { std::cerr << problem << '\n'; });
+  // What the start folder alone decides (the board, tavrenk.cfg there); the
+  // data file is judged once the window has read the settings.
+  if (const tavrenk::DownloadOutcome checked = tavrenk::CheckOutputs(*board.board, outputs, tavrenk::Settings{});
+      !checked.Succeeded()) {
+    return UsageError(checked.message);
   }
 
   if (!DisplayNamed(options.forQt)) {
@@ -176,6 +184,6 @@ int main(int argc, char** argv) {
     return kExitNoDisplay;
   }
 
-  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile));
+  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
   return app.Run();
 }

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "board_choice/board_choice.h"
+#include "board/emulated_board.h"
 #include "engine/download.h"
 #include "support/board_run.h"
 
@@ -37,10 +37,10 @@ TEST(RealFiles, LoadAsTheirLayoutSays) {
     SetDefaultSettings(settings);
     settings.dataFileName = (root / file.name).string();
     settings.portAddress = "378";
-    BoardChoice board = ChooseBoard("emulator");
-    const DownloadOutcome outcome = Download(settings, *board.provider);
+    EmulatorProvider board;
+    const DownloadOutcome outcome = Download(settings, board);
     EXPECT_EQ(outcome.status, file.status) << file.name << ": " << outcome.message;
-    const auto emulated = LastEmulatedBoard(*board.provider);
+    const auto emulated = board.LastBoard();
     EXPECT_EQ(emulated ? emulated->ByteCounter() : 0u, file.stored) << file.name;
   }
 }

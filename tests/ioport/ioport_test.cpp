@@ -107,7 +107,7 @@ TEST(IoportPort, OtherRegistersAndInterruptCallsReachNothing) {
   port->EnableInterrupts();
 
   EXPECT_EQ(processor->calls, std::vector<Call>{Ioperm(0xD010, true)});
-  EXPECT_EQ(port->Fault(), "write to 0xD012 refused: only the data register is used");
+  EXPECT_EQ(port->AccessFault(), "write to 0xD012 refused: only the data register is used");
 }
 
 struct Refusal {
@@ -146,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, IoportRefusal, ::testing::ValuesIn(kRefusals),
 
 TEST(IoportBoardChoice, IoportIsABoardOfItsOwn) {
   const BoardChoice ioport = ChooseBoard("ioport");
-  EXPECT_TRUE(ioport.provider);
+  EXPECT_TRUE(ioport.board);
   EXPECT_FALSE(ioport.emulated);
   const BoardChoice unknown = ChooseBoard("ioport:378");
-  EXPECT_FALSE(unknown.provider);
+  EXPECT_FALSE(unknown.board);
   EXPECT_NE(unknown.error.find("ioport"), std::string::npos) << unknown.error;
 }
 

@@ -14,9 +14,11 @@ inline constexpr std::uint64_t kStrobeWrites = 3;
 inline constexpr std::uint64_t kFrameWrites = 10 * kStrobeWrites;  // nine bits and the closing strobe
 inline constexpr std::uint64_t kStatusReadWrites = kFrameWrites + kStatusBits * kStrobeWrites;
 inline constexpr std::uint64_t kConfigureWrites = kFrameWrites + kStatusReadWrites;
-// The reset pulse, the settling time and the board's FPGA image.
-inline constexpr std::uint64_t kStartUpWrites =
-    1 + kResetPulseWrites + kResetSettleWrites + kBoardFpgaImageBits * kStrobeWrites;
+// Board start-up: the reset line falls at the second write and rises after
+// the pulse; the settling time; then the board's FPGA image, bit by bit.
+inline constexpr std::uint64_t kResetEndWrite = 1 + kResetPulseWrites;
+inline constexpr std::uint64_t kImageStartWrite = kResetEndWrite + kResetSettleWrites;
+inline constexpr std::uint64_t kStartUpWrites = kImageStartWrite + kBoardFpgaImageBits * kStrobeWrites;
 inline constexpr std::uint64_t kDataFrameWrites = 12 * kStrobeWrites;  // start bit, eight bits, three closing strobes
 // The final status read, then the load-complete frame.
 inline constexpr std::uint64_t kClosingWrites = kStatusReadWrites + kFrameWrites;
