@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/byte_source.h"
+#include "common/text.h"
 #include "engine/progress_lines.h"
 #include "ssh/child_pump.h"
 #include "ssh/ssh_process.h"
@@ -39,14 +40,7 @@ class FarSide {
   std::optional<std::uint64_t> total_;
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
-}
+std::string Joined(const std::vector<std::string>& lines) { return Join(lines, "\n"); }
 
 DownloadOutcome Failure(DownloadResult result, const std::string& detail) {
   std::string message = DownloadMessage(result);

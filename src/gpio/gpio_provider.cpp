@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/text.h"
 #include "gpio/gpio_chips.h"
 #include "gpio/gpio_port.h"
 
@@ -16,11 +17,7 @@ constexpr std::string_view kNameChipStep = "Name the chip with --board gpio:CHIP
 constexpr std::string_view kNoChipStep =
     "Run the download on a computer with GPIO lines, such as a Raspberry Pi (from here: --board ssh:HOST:gpio).";
 
-std::string ChipList(const std::vector<GpioChip>& chips) {
-  std::string text;
-  for (const GpioChip& chip : chips) text += (text.empty() ? "" : ", ") + ChipText(chip);
-  return text;
-}
+std::string ChipList(const std::vector<GpioChip>& chips) { return Join(chips, ", ", ChipText); }
 
 std::string HeaderLabels() {
   std::string text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/text.h"
 #include "gpio/gpio_spec.h"
 
 namespace tavrenk {
@@ -96,11 +97,9 @@ std::string GpioSurveyText(const std::vector<GpioChipReport>& reports, const std
 }
 
 std::string GpioChipsLine(const std::vector<GpioChipReport>& reports) {
-  std::string text;
-  for (const GpioChipReport& report : reports) {
-    const GpioChip& chip = report.chip;
-    text += (text.empty() ? "" : ", ") + chip.name + (chip.label.empty() ? "" : " (" + chip.label + ")");
-  }
+  const std::string text = Join(reports, ", ", [](const GpioChipReport& report) {
+    return report.chip.name + (report.chip.label.empty() ? "" : " (" + report.chip.label + ")");
+  });
   return text.empty() ? text : "GPIO chips: " + text;
 }
 
