@@ -17,6 +17,13 @@
 
 namespace tavrenk::testing {
 
+// A name into a kernel structure as the kernel puts it there: cut to leave
+// room for its NUL, which the zeroed structure already holds.
+template <std::size_t N>
+void CopyName(char (&to)[N], const std::string& from) {
+  from.copy(to, N - 1);
+}
+
 inline constexpr std::uint16_t kChipPort = 0x378;
 
 // How a board hangs on the chip in these tests, written out here rather
@@ -71,8 +78,8 @@ class EmulatedChip {
       case GPIO_GET_CHIPINFO_IOCTL: {
         auto* info = static_cast<gpiochip_info*>(argument);
         *info = {};
-        std::strncpy(info->name, name_.c_str(), sizeof info->name);
-        std::strncpy(info->label, label_.c_str(), sizeof info->label);
+        CopyName(info->name, name_);
+        CopyName(info->label, label_);
         info->lines = lines_;
         return 0;
       }
@@ -117,8 +124,8 @@ class EmulatedChip {
     const Line& line = line_[offset];
     info = {};
     info.offset = offset;
-    std::strncpy(info.name, line.name.c_str(), sizeof info.name);
-    std::strncpy(info.consumer, line.consumer.c_str(), sizeof info.consumer);
+    CopyName(info.name, line.name);
+    CopyName(info.consumer, line.consumer);
     if (line.used) info.flags |= GPIO_V2_LINE_FLAG_USED;
     info.flags |= line.output ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT;
     return 0;
