@@ -35,15 +35,6 @@ std::string_view TypeLabel(std::uint8_t index) {
   return label;
 }
 
-// A file's text on a terminal: control characters would act, not show.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 void AddLine(std::string& out, std::string_view label, std::string_view value) {
   out += "  ";
   out += label;

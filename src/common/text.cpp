@@ -22,4 +22,12 @@ std::string HexAddress(std::uint64_t address) {
   return "0x" + UpperCased(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
 }  // namespace tavrenk

@@ -13,6 +13,10 @@ std::string UpperCased(std::string_view text);
 // upper-cased: the key by which data files are told apart.
 std::string ExtensionKey(std::string_view name);
 
+// A file's text on a terminal or in a box: control characters would act,
+// not show, so each becomes "?".
+std::string Printable(std::string_view text);
+
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);
 

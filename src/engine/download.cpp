@@ -8,6 +8,7 @@
 #include "common/parse_number.h"
 #include "common/text.h"
 #include "common/text_reader.h"
+#include "engine/data_file_info.h"
 #include "link/simulator_link.h"
 #include "loaders/bit_loader.h"
 #include "loaders/mcs_loader.h"
@@ -128,6 +129,7 @@ std::string_view PortAddressHint(std::string_view addressText) {
 }
 
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+  if (!outcome.hint.empty()) return outcome.hint;
   if (outcome.status != kStatusPortAddress) return {};
   return PortAddressHint(settings.portAddress);
 }
@@ -141,18 +143,20 @@ std::string MessageWithHint(std::string_view message, std::string_view hint) {
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,
-                            std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
+                            std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
+                            TransferReport* report) {
   FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(fileName, openError);
   if (!source) {
     if (reason) *reason = openError.Reason();
     return DownloadResult::kCannotOpenFile;
   }
-  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, reason);
+  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, reason, report);
 }
 
 DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
-                              std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
+                              std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
+                              TransferReport* report) {
   TextReader file(source);
   file.SetCancelCheck([&link] { return link.Cancelled(); });
   const std::optional<std::uint64_t> total = source.Size();
@@ -163,11 +167,12 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   }
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 
+  const TransferTarget target{link, port, memoryIndex, report};
   DownloadResult result = DownloadResult::kUnexpectedFormat;
   switch (format) {
-    case DataFormat::kMcs: result = McsTransfer(link, port, memoryIndex, file, onChecking); break;
-    case DataFormat::kRbt: result = RbtTransfer(link, port, memoryIndex, file, onChecking); break;
-    case DataFormat::kBit: result = BitTransfer(link, port, memoryIndex, file, onChecking); break;
+    case DataFormat::kMcs: result = McsTransfer(target, file, onChecking); break;
+    case DataFormat::kRbt: result = RbtTransfer(target, file, onChecking); break;
+    case DataFormat::kBit: result = BitTransfer(target, file, onChecking); break;
     case DataFormat::kUnknown: break;
   }
   if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());
@@ -218,14 +223,18 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   }
   if (link.Cancelled()) return CancelledOutcome();
   std::string reason;
+  TransferReport report;
   const DownloadResult result =
-      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
-                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason);
+      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason,
+                                  &report)
+                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason, &report);
   if (result == DownloadResult::kSuccess) return {};
   // Whatever stopped a cancelled run (an interrupted read too), no code 2
   // was sent: the cancel is what the user asked and sees.
   if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason),
+          FailureHint(result, report.place, settings.dataFileName,
+                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
 }
 
 }  // namespace tavrenk

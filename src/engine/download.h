@@ -51,6 +51,9 @@ inline constexpr int kStatusPortUnavailable = 30;
 struct DownloadOutcome {
   int status = kStatusSuccess;  // 0, a DownloadResult code, or one of the statuses above
   std::string message;          // what the user is shown; empty on success
+  // The line shown after the message: where in the data file the fault
+  // was found, or what would make the file fit; empty when there is none.
+  std::string hint = {};
 
   bool Succeeded() const { return status == kStatusSuccess; }
 };
@@ -94,7 +97,8 @@ inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, c
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();
 
-// The line that follows a download's message, or empty.
+// The line that follows a download's message, or empty: the outcome's own
+// hint, else the port-address hint.
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
 
 // The text of a warning box: the message, then the hint on a line of its
@@ -102,15 +106,16 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
 std::string MessageWithHint(std::string_view message, std::string_view hint);
 
 // Opens the data file and hands it to the loader its extension names; for
-// codes about the file itself, reason receives the system's words.
+// codes about the file itself, reason receives the system's words; report,
+// when given, what the loader tells besides its result.
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                            std::string* reason = nullptr);
+                            std::string* reason = nullptr, struct TransferReport* report = nullptr);
 
 // Hands an open source to the loader of the format. A source that changed
 // while it was read gives 24, whatever the loader made of it.
 DownloadResult SendFromSource(class SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
                               std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                              std::string* reason = nullptr);
+                              std::string* reason = nullptr, struct TransferReport* report = nullptr);
 
 }  // namespace tavrenk

@@ -52,6 +52,10 @@ inline constexpr std::string_view kPortAddressMessage =
 inline constexpr std::string_view kNoPortAddressHint =
     "No port address is set: use --port 378, or Address= in tavrenk.cfg";
 
+// Whether the result is a fault of the data file's content, one of the
+// "Error in file: ..." messages: those can name where it was found.
+bool IsFileFault(DownloadResult result);
+
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).
 std::string DownloadMessage(DownloadResult result, std::string_view fileName = {}, int errorNumber = 0);

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_reader.h"
 
 namespace tavrenk {
 
@@ -21,8 +20,5 @@ struct DesignFacts {
 // included), and the design and part of an older "Xilinx LCA DESIGN PART"
 // first line.
 void TakeRbtHeaderLine(std::string_view line, DesignFacts& facts);
-
-// Reads the seven header lines of an RBT file from the file's start.
-DesignFacts ReadRbtDesignFacts(TextReader& file);
 
 }  // namespace tavrenk
