@@ -1,5 +1,7 @@
 #include "engine/data_file_info.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "board/emulated_board.h"
@@ -80,6 +82,15 @@ std::optional<std::uint8_t> SmallestTypeFor(std::uint64_t bytes) {
   return std::nullopt;
 }
 
+// A word of a command line to copy: quoted only where a shell needs it.
+std::string CommandWord(std::string_view word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("._-/+,:@").find(c) != std::string_view::npos;
+  });
+  return plain ? std::string(word) : ShellQuoted(word);
+}
+
 // design.mcs -> design-cut.mcs
 std::string CutName(std::string_view fileName) {
   const std::size_t dot = fileName.rfind('.');
@@ -92,9 +103,7 @@ std::string CutName(std::string_view fileName) {
 
 }  // namespace
 
-std::uint64_t OversizeFacts::DesignBytes() const {
-  return BytesWithoutPadding() - (HasClosingByte(format) ? 1 : 0);
-}
+std::uint64_t OversizeFacts::DesignBytes() const { return BytesWithoutPadding() - (HasClosingByte(format) ? 1 : 0); }
 
 OversizeFacts CountOversize(const std::string& fileName, std::uint8_t memoryIndex) {
   const DryRun run = RunOnEmulatedBoard(fileName, memoryIndex, {}, true);
@@ -125,8 +134,8 @@ std::string PlaceHint(const FilePlace& place, std::string_view fileName) {
 
 std::string CutCommand(const OversizeFacts& facts, std::string_view fileName) {
   if (facts.format != DataFormat::kMcs) return {};
-  return "srec_cat " + ShellQuoted(fileName) + " -intel -crop 0 " + std::to_string(facts.DesignBytes()) + " -o " +
-         ShellQuoted(CutName(fileName)) + " -intel";
+  return "srec_cat " + CommandWord(fileName) + " -intel -crop 0 " + std::to_string(facts.DesignBytes()) + " -o " +
+         CommandWord(CutName(fileName)) + " -intel";
 }
 
 std::string OversizeHint(const OversizeFacts& facts, std::string_view fileName) {
@@ -137,8 +146,7 @@ std::string OversizeHint(const OversizeFacts& facts, std::string_view fileName) 
   const std::uint32_t capacity = kMemoryTypes[facts.memoryIndex].capacity;
   std::string hint = "The file sends " + std::to_string(facts.bytes) + " bytes" +
                      (HasClosingByte(facts.format) ? ", the closing FF byte included" : "") + "; " +
-                     std::string(TypeLabel(facts.memoryIndex)) + " takes " + std::to_string(capacity - 1) +
-                     " at most";
+                     std::string(TypeLabel(facts.memoryIndex)) + " takes " + std::to_string(capacity - 1) + " at most";
   const std::optional<std::uint8_t> whole = SmallestTypeFor(facts.bytes);
   const std::optional<std::uint8_t> cut = SmallestTypeFor(facts.BytesWithoutPadding());
   if (facts.paddingBytes > 0 && cut && cut != whole) {

@@ -36,9 +36,9 @@ struct DataFileInfo {
   std::uint32_t bytesSent = 0;          // when it loads: what the download sends, a closing byte included
   std::vector<std::uint8_t> promTypes;  // the MemoryType indices that hold it, smallest first
   DownloadResult on256kBoard = DownloadResult::kSuccess;  // when it loads: the result on a 256-kbit board
-  FilePlace place;                      // when it fails on a fault of the file: where
-  std::optional<OversizeFacts> oversize;  // when it fails as too big for every type
-  std::string hint;                       // the line write shows after the message
+  FilePlace place;                                        // when it fails on a fault of the file: where
+  std::optional<OversizeFacts> oversize;                  // when it fails as too big for every type
+  std::string hint;                                       // the line write shows after the message
 
   bool Loads() const { return status == kStatusSuccess; }
 };

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace tavrenk {
 
 // What a data file's header says of the design it holds; a field the file

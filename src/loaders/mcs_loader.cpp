@@ -101,7 +101,8 @@ std::uint32_t McsLoader::AddressBase() const {
 
 DownloadResult McsLoader::SendRecordData() {
   for (unsigned j = 1; j <= records_.RecordLength(); ++j) {
-    if (const auto result = SendCountedByte(target_, records_.RecordByte(j), bytesSent_); result != DownloadResult::kSuccess) {
+    if (const auto result = SendCountedByte(target_, records_.RecordByte(j), bytesSent_);
+        result != DownloadResult::kSuccess) {
       return result;
     }
   }
