@@ -102,8 +102,8 @@ inline std::optional<std::vector<std::uint8_t>> PlainBytes(Format format, std::s
 inline bool PlaceIsInTheFile(Format format, const FilePlace& place, std::string_view text) {
   if (place.number == 0) return false;
   if (format == Format::kBit) return place.unit == FilePlace::Unit::kByte && place.number <= text.size() + 1;
-  const auto lineEnds = static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(),
-                                                                 [](char c) { return c == '\r' || c == '\n'; }));
+  const auto lineEnds = static_cast<std::uint64_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }));
   return place.unit == FilePlace::Unit::kLine && place.number <= lineEnds + 2 &&
          place.record.size() <= kMcsLongestRecord && (format == Format::kMcs || place.record.empty());
 }

@@ -125,8 +125,9 @@ std::string PlaceHint(const FilePlace& place, std::string_view fileName) {
   if (place.unit == FilePlace::Unit::kNone) return {};
   std::string hint = place.unit == FilePlace::Unit::kByte ? "byte " : "line ";
   hint += std::to_string(place.number) + " of " + Printable(fileName);
+  // Quoted, so that a blank at its end shows; "..." after it when cut.
   if (place.unit == FilePlace::Unit::kLine && !place.record.empty()) {
-    hint += ": " + Printable(std::string_view(place.record).substr(0, kRecordShown));
+    hint += ": \"" + Printable(std::string_view(place.record).substr(0, kRecordShown)) + '"';
     if (place.record.size() > kRecordShown) hint += "...";
   }
   return hint;

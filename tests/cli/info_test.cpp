@@ -194,7 +194,7 @@ TEST(CliInfo, SaysWhereAFileFailsAndHowBigOneIsThatNoTypeHolds) {
             "bad.mcs\n"
             "  format      MCS\n"
             "  fails       106 Error in file: Error in checksum\n"
-            "  hint        line 2 of bad.mcs: :0400000001020304F1\n"
+            "  hint        line 2 of bad.mcs: \":0400000001020304F1\"\n"
             "\n"
             "big.mcs\n"
             "  format      MCS\n"
@@ -222,7 +222,7 @@ TEST(CliInfo, SaysWhereAFileFailsAndHowBigOneIsThatNoTypeHolds) {
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[0]["line"], 2);
   EXPECT_EQ(files[0]["record"], ":0400000001020304F1");
-  EXPECT_EQ(files[0]["hint"], "line 2 of bad.mcs: :0400000001020304F1");
+  EXPECT_EQ(files[0]["hint"], "line 2 of bad.mcs: \":0400000001020304F1\"");
   EXPECT_EQ(files[1]["bytes"], 140000);
   EXPECT_EQ(files[1]["oversize"],
             Json({{"capacity", 131072}, {"designBytes", 140000}, {"paddingBytes", 0}, {"cut", nullptr}}));

@@ -118,7 +118,7 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
        "run",
        false,
        101,
-       "Error in file: Illegal character\nline 1 of standard input: :02000002000X\n"},
+       "Error in file: Illegal character\nline 1 of standard input: \":02000002000X\"\n"},
       {"no tavrenk-cli there",
        {kBlinky, "--board", "ssh:lab:emulator"},
        "run",

@@ -13,8 +13,9 @@ using namespace testing;
 // of each format decides.
 TEST(CompleteFile, EachFormatIsWholeByItsLoadersOwnRule) {
   const std::string mcs = McsFile(PatternBytes(100));
-  const std::string header = "Xilinx ASCII Bitstream\nCreated by hand\nDesign name: top\nArchitecture: spartan\n"
-                             "Part: 3s50\nDate: today\n";
+  const std::string header =
+      "Xilinx ASCII Bitstream\nCreated by hand\nDesign name: top\nArchitecture: spartan\n"
+      "Part: 3s50\nDate: today\n";
   const std::string bits = "0101010101010101\n0000000011111111\n";
   const auto data = PatternBytes(20000);
   const std::string bit = BitFile(std::string(data.begin(), data.end()));

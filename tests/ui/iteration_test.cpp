@@ -123,7 +123,7 @@ TEST_F(IterationTest, WriteOnChangeLoadsAfterTheFileIsReplaced) {
   Scratch().Write("design.mcs", ":02000002000X\n:00000001FF\n");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !warnings.empty(); }, 10000));
   EXPECT_EQ(WarningTexts(),
-            std::vector<std::string>{"Error in file: Illegal character\nline 1 of " + file + ": :02000002000X"});
+            std::vector<std::string>{"Error in file: Illegal character\nline 1 of " + file + ": \":02000002000X\""});
   EXPECT_TRUE(Main().WatchingDataFile());
 
   item->trigger();
