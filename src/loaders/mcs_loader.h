@@ -33,9 +33,10 @@ class McsRecordReader {
   FilePlace Place() const { return {FilePlace::Unit::kLine, lineNumber_, line_}; }
 
  private:
-  // Reads the line, keeping what the check needs; false once a character
-  // has made the line illegal for certain, so that the rest is not read.
+  // Reads the line, keeping what the check needs.
   void ReadLine();
+  // Checks one more character of the line; false once the line's result is
+  // certain, so that the rest is not read.
   bool TakeCharacter(char c);
 
   TextReader& file_;

@@ -16,7 +16,9 @@ std::uint32_t TransferTarget::Capacity() const {
 }
 
 void ReportPlace(const TransferTarget& target, DownloadResult result, FilePlace place) {
-  if (target.report && result != DownloadResult::kSuccess) target.report->place = std::move(place);
+  // Only a fault of the content has a place; elsewhere a loader stops
+  // wherever its reading stood.
+  if (target.report && IsFileFault(result)) target.report->place = std::move(place);
 }
 
 void BeginTransfer(const TransferTarget& target) {

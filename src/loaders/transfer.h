@@ -66,7 +66,7 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
 DownloadResult FinishBitstream(const TransferTarget& target, const TextReader& file, DownloadResult closingByte,
                                std::uint32_t bytesSent, const CheckingHook& onChecking);
 
-// A failed load's place goes into the target's report.
+// The place of a fault of the file goes into the target's report.
 void ReportPlace(const TransferTarget& target, DownloadResult result, FilePlace place);
 
 // A failed read ends the file early, so whatever a loader made of it, the
