@@ -179,14 +179,14 @@ DataFileInfo InspectDataFile(const std::string& fileName) {
     return info;
   }
   info.design = ReadDesignFacts(fileName, info.format);
-  DryRun largest;
-  for (std::uint8_t index = 0; index < kMemoryTypeCount; ++index) {
-    DryRun run = RunOnEmulatedBoard(fileName, index);
-    if (run.result == DownloadResult::kSuccess) {
-      info.promTypes.push_back(index);
-      info.bytesSent = run.bytesStored;
+  // What the largest type refuses, every type refuses: one run tells.
+  const DryRun largest = RunOnEmulatedBoard(fileName, kLargestType);
+  if (largest.result == DownloadResult::kSuccess) {
+    for (std::uint8_t index = 0; index < kLargestType; ++index) {
+      if (RunOnEmulatedBoard(fileName, index).result == DownloadResult::kSuccess) info.promTypes.push_back(index);
     }
-    if (index == kLargestType) largest = std::move(run);
+    info.promTypes.push_back(kLargestType);
+    info.bytesSent = largest.bytesStored;
   }
   if (info.promTypes.empty()) {
     info.status = CodeOf(largest.result);
