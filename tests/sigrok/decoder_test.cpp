@@ -1,18 +1,15 @@
 // The sigrok decoder of contrib/sigrok, run by sigrok-cli over the VCD trace
-// of a download, against what the emulated board made of the same run.
+// of a download with no channel names (its channels are in the trace's
+// order): its Python packets against the frames the emulated board decoded
+// in the same run, its binary output against what --dump writes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <regex>
-#include <sstream>
+#include <algorithm>
+#include <csignal>
+#include <functional>
 
-#include "board/emulated_board.h"
-#include "common/settings.h"
-#include "engine/download.h"
-#include "link/faulty_port.h"
-#include "link/tracing_port.h"
-#include "support/cli_run.h"
+#include "sigrok/sigrok_support.h"
+#include "support/child_process.h"
 #include "support/data_files.h"
 
 namespace tavrenk {
@@ -20,189 +17,143 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint16_t kPort = 0x378;
+const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 
-// A fresh board for the download, seen through an optional fault on the
-// cable, traced to a VCD file as the board sees it.
-class TracedBoard final : public PortProvider {
- public:
-  TracedBoard(BoardOptions options, PortFault fault, std::filesystem::path vcd)
-      : options_(options), fault_(fault), vcd_(std::move(vcd)) {}
-
-  PortOpening Open(std::uint16_t address) override {
-    board_ = std::make_shared<EmulatedBoard>(address, options_);
-    board_->SetFrameListener([this](const BoardFrame& frame) { frames_.push_back(frame); });
-    tracer_ = std::make_shared<TracingPort>(board_,
-                                            MakeTraceWriter(TraceFormat::kVcd, std::fopen(vcd_.c_str(), "w"), address));
-    if (fault_.kind == PortFault::Kind::kNone) return {tracer_, {}};
-    return {std::make_shared<FaultyPort>(tracer_, fault_), {}};
-  }
-  bool Finish() { return tracer_ && tracer_->Finish(); }
-  const EmulatedBoard& Board() const { return *board_; }
-  const std::vector<BoardFrame>& Frames() const { return frames_; }
-
- private:
-  BoardOptions options_;
-  PortFault fault_;
-  std::filesystem::path vcd_;
-  std::shared_ptr<EmulatedBoard> board_;
-  std::shared_ptr<TracingPort> tracer_;
-  std::vector<BoardFrame> frames_;
-};
-
-// One line of the decoder's frames and errors rows, reduced to its kind
-// and number.
-struct Decoded {
-  std::string kind;
-  std::uint32_t value = 0;
-  bool operator==(const Decoded&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Decoded& d) {
-  char value[16];
-  std::snprintf(value, sizeof value, "0x%X", d.value);
-  return out << d.kind << ' ' << value;
-}
-
-std::vector<Decoded> Parse(const std::string& output) {
-  const struct {
-    const char* kind;
-    std::regex pattern;
-    int base;
-  } kLines[] = {
-      {"reset", std::regex(R"(^tavrenk-1: Reset pulse: (\d+) us$)"), 10},
-      {"image", std::regex(R"(^tavrenk-1: Board image: (\d+) bits, length count 14822, complete$)"), 10},
-      {"data", std::regex(R"(^tavrenk-1: Data byte 0x([0-9A-F]{2}) \(#\d+\)$)"), 16},
-      {"control", std::regex(R"(^tavrenk-1: Control code (\d+): .*$)"), 10},
-      {"configuration", std::regex(R"(^tavrenk-1: Configuration: PROM type (\d) \(.*\), RESET polarity (Low|High)$)"),
-       10},
-      {"status read", std::regex(R"(^tavrenk-1: Status read()$)"), 10},
-      {"status word", std::regex(R"(^tavrenk-1: Status word 0x([0-9A-F]{6}): .*$)"), 16},
-      {"rejected", std::regex(R"(^tavrenk-1: Protocol error: frame of (\d+) bits$)"), 10},
-  };
-  std::vector<Decoded> decoded;
-  std::istringstream in(output);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::smatch match;
-    Decoded d{"unknown line: " + line};
-    for (const auto& kind : kLines) {
-      if (!std::regex_match(line, match, kind.pattern)) continue;
-      d.kind = kind.kind;
-      d.value = match[1].length() ? static_cast<std::uint32_t>(std::stoul(match[1], nullptr, kind.base)) : 0;
-      if (d.kind == "configuration") d.value = d.value << 1 | (match[2] == "High" ? 1 : 0);
-      break;
-    }
-    decoded.push_back(d);
-  }
-  return decoded;
-}
-
-// What the board decoded, as the decoder words it.
-std::vector<Decoded> AsDecoded(const std::vector<BoardFrame>& frames) {
-  std::vector<Decoded> decoded;
-  for (const BoardFrame& f : frames) {
-    switch (f.kind) {
-      case BoardFrame::Kind::kData: decoded.push_back({"data", f.value}); break;
-      case BoardFrame::Kind::kControl: decoded.push_back({"control", f.value}); break;
-      case BoardFrame::Kind::kConfiguration: decoded.push_back({"configuration", f.value}); break;
-      case BoardFrame::Kind::kStatusRead:
-        decoded.push_back({"status read", 0});
-        decoded.push_back({"status word", f.value});
-        break;
-      case BoardFrame::Kind::kRejected: decoded.push_back({"rejected", f.value}); break;
-    }
-  }
-  return decoded;
-}
-
-std::vector<Decoded> DecodeVcd(const std::filesystem::path& vcd) {
-  setenv("SIGROKDECODE_DIR", TAVRENK_DECODERS_DIR, 1);
-  setenv("PYTHONDONTWRITEBYTECODE", "1", 1);  // nothing written into the source tree
-  const CliRun run = RunProgram(TAVRENK_SIGROK_CLI,
-                                {"-I", "vcd", "-i", vcd.string(), "-P",
-                                 "tavrenk:clock=clock:data=data:frame=frame:reset=reset:return=return:clock2=clock2",
-                                 "-A", "tavrenk=frames:errors"},
-                                vcd.parent_path());
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  return Parse(run.out);
-}
-
-// Every download begins so, board or not: the link sends them blindly.
-const std::vector<Decoded> kStartUp{{"reset", 100002}, {"image", 14832}};
-
-// Writes before the first data byte: board start-up (the reset pulse and
-// the image), the configuration frame, a status read (its frame and 24
-// clocks), two control codes.
-constexpr std::uint64_t kWritesBeforeData = 101005 + 1854 * 8 * 3 + 30 + (30 + 24 * 3) + 2 * 30;
+const std::vector<std::string> kWholeTrace = {"-I", "vcd", "-i", "run.vcd"};
 
 struct Case {
   const char* name;
-  const char* example;
-  BoardOptions options;
-  PortFault fault;
-  int status;
+  const char* example;  // or nullptr: an MCS file of generatedBytes
+  std::size_t generatedBytes = 0;
+  std::uint8_t memoryIndex = 5;
+  RunSetup setup{};
+  int status = 0;
   std::uint32_t protocolErrors = 0;
+  // What the link sends that no board decodes (an absent board), and
+  // whether the two clock lines disagreed before the first rejected frame.
+  std::vector<std::string> unanswered{};
+  bool clocksDisagree = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class DecoderTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(DecoderTest, ReportsTheFramesTheBoardDecoded) {
-  if (std::string(TAVRENK_SIGROK_CLI).empty()) GTEST_SKIP() << "sigrok-cli is not installed (scripts/install-deps)";
-  const Case& c = GetParam();
-  ScratchDir dir;
-  TracedBoard ports(c.options, c.fault, dir.Path() / "run.vcd");
-  Settings settings;
-  SetDefaultSettings(settings);
-  settings.portAddress = "378";
-  settings.dataFileName = std::string(TAVRENK_EXAMPLES_DIR) + "/" + c.example;
-  EXPECT_EQ(Download(settings, ports).status, c.status);
-  ASSERT_TRUE(ports.Finish());
-  EXPECT_EQ(ports.Board().ProtocolErrors(), c.protocolErrors);
-
-  std::vector<Decoded> expected = kStartUp;
-  const std::vector<Decoded> board = AsDecoded(ports.Frames());
-  expected.insert(expected.end(), board.begin(), board.end());
-  EXPECT_EQ(DecodeVcd(dir.Path() / "run.vcd"), expected);
-
-  // The data bytes are the bytes stored, in order.
-  std::vector<std::uint8_t> bytes;
-  for (const BoardFrame& f : ports.Frames()) {
-    if (f.kind == BoardFrame::Kind::kData) bytes.push_back(static_cast<std::uint8_t>(f.value));
-  }
-  const auto memory = ports.Board().Memory();
-  EXPECT_EQ(bytes, std::vector<std::uint8_t>(memory.begin(), memory.begin() + std::min(bytes.size(), memory.size())));
+std::string DataFile(const Case& c, const ScratchDir& dir) {
+  if (c.example) return kExamples + "/" + c.example;
+  return dir.Write("data.mcs", McsFile(PatternBytes(c.generatedBytes)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, DecoderTest,
-                         ::testing::Values(Case{"Mcs", "blinky.mcs", {}, {}, 0}, Case{"Rbt", "blinky.rbt", {}, {}, 0},
-                                           Case{"BadEcho", "blinky.mcs", {.badEcho = true}, {}, 110},
-                                           // The clock of the fourth data bit of the first byte never rises.
-                                           Case{"ClockEdgeRemoved",
-                                                "blinky.rbt",
-                                                {},
-                                                {PortFault::Kind::kFlipWriteBits, kWritesBeforeData + 4 * 3 + 1, 0x28},
-                                                203,
-                                                1}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+class DecoderTest : public ::testing::TestWithParam<Case> {};
 
-TEST(Decoder, AnAbsentBoardShowsTheLinkAloneAndAStatusWordOfZeros) {
-  if (std::string(TAVRENK_SIGROK_CLI).empty()) GTEST_SKIP() << "sigrok-cli is not installed (scripts/install-deps)";
+TEST_P(DecoderTest, ReportsWhatTheBoardDecodedAndStoredWithoutChannelNames) {
+  TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
+  const Case& c = GetParam();
   ScratchDir dir;
-  TracedBoard ports({.absent = true}, {}, dir.Path() / "run.vcd");
-  Settings settings;
-  SetDefaultSettings(settings);
-  settings.portAddress = "378";
-  settings.dataFileName = std::string(TAVRENK_EXAMPLES_DIR) + "/blinky.mcs";
-  EXPECT_EQ(Download(settings, ports).status, 110);
-  ASSERT_TRUE(ports.Finish());
-  EXPECT_TRUE(ports.Frames().empty());
-  std::vector<Decoded> expected = kStartUp;
-  expected.insert(expected.end(), {{"configuration", 5 << 1 | 0}, {"status read", 0}, {"status word", 0}});
-  EXPECT_EQ(DecodeVcd(dir.Path() / "run.vcd"), expected);
+  TracedBoard run(c.setup, dir.Path() / "run.vcd");
+  EXPECT_EQ(TracedDownload(run, DownloadSettings(DataFile(c, dir), c.memoryIndex)), c.status);
+  if (run.Writes() >= kResetEndWrite) {
+    EXPECT_EQ(run.Board().ProtocolErrors(), c.protocolErrors);
+  }
+
+  std::vector<std::string> expected = ExpectedPackets(run);
+  expected.insert(expected.end(), c.unanswered.begin(), c.unanswered.end());
+  if (c.clocksDisagree) {
+    expected.insert(std::find(expected.begin(), expected.end(), "ERROR FRAME LENGTH 8"), "ERROR CLOCK MISMATCH None");
+  }
+  EXPECT_EQ(Packets(PythonOutput(kWholeTrace, "tavrenk", dir.Path())), expected);
+  EXPECT_EQ(StoredBytesOutput(kWholeTrace, "tavrenk", dir.Path()), run.Stored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DecoderTest,
+    ::testing::Values(
+        Case{"Mcs", "blinky.mcs"}, Case{"Rbt", "blinky.rbt"},
+        // XC1718D holds 2268 bytes: the 2268th is sent and stored, then 111.
+        Case{"TooBigForThePromType", nullptr, 2300, 0, {}, 111},
+        // A 256-kbit board stores 32768 of the 32769 bytes.
+        Case{"LargerThanASmallBoard", nullptr, 32769, 5, {.board = {.is256k = true}}, 112},
+        Case{"BadEcho", "blinky.mcs", 0, 5, {.board = {.badEcho = true}}, 110},
+        // The clock pulse never rises: the frame has eight bits.
+        Case{"ClockEdgeRemoved", "blinky.rbt", 0, 5, {.fault = FourthBitFault(0x28)}, 203, 1},
+        // Clock2 stays low: the board sees no edge either.
+        Case{"Clock2Disagrees", "blinky.rbt", 0, 5, {.fault = FourthBitFault(0x20)}, 203, 2, {}, true},
+        Case{"AbsentBoard", "blinky.mcs", 0, 5, {.board = {.absent = true}}, 110, 0, {"CONFIG 5 0", "STATUS 0"}},
+        // The capture ends with the reset held, inside the image, between data bytes.
+        Case{"CancelledInTheResetPulse", "blinky.mcs", 0, 5, {.cancelAt = 50000}, 40},
+        Case{"CancelledInTheImage", "blinky.mcs", 0, 5, {.cancelAt = kImageStartWrite + 5000}, 40},
+        Case{"CancelledInTheData", "blinky.mcs", 0, 5, {.cancelAt = kWritesBeforeData + 36 * 100}, 40}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// An analyzer with four inputs on reset, data, frame and clock: the
+// channels map by name, the status words are not read, the bytes are.
+TEST(Decoder, FourLinesNamedDecodeTheFramesAndTheStoredBytes) {
+  TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
+  ScratchDir dir;
+  TracedBoard run({}, dir.Path() / "run.vcd");
+  ASSERT_EQ(TracedDownload(run, DownloadSettings(kExamples + "/blinky.mcs")), 0);
+  std::vector<std::string> expected = ExpectedPackets(run);
+  for (std::string& packet : expected) {
+    if (packet.rfind("STATUS ", 0) == 0) packet = "STATUS None";
+  }
+  const std::string fourLines = "tavrenk:reset=reset:data=data:frame=frame:clock=clock";
+  EXPECT_EQ(Packets(PythonOutput(kWholeTrace, fourLines, dir.Path())), expected);
+  EXPECT_EQ(StoredBytesOutput(kWholeTrace, fourLines, dir.Path()), run.Stored());
+}
+
+// tavrenk-cli itself: its --dump and the decoder's binary output over its
+// --trace agree for a complete load, a failed one and a cancelled one.
+struct CliCase {
+  const char* name;
+  std::function<std::string(const ScratchDir&)> dataFile;
+  std::vector<std::string> options;
+  int status;
+};
+
+std::string Generated(const ScratchDir& dir, std::size_t bytes) {
+  return dir.Write("data.mcs", McsFile(PatternBytes(bytes)));
+}
+
+TEST(DecoderAndCli, TheStoredBytesAreWhatDumpWrites) {
+  TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
+  const CliCase cases[] = {
+      {"blinky.mcs", [](const ScratchDir&) { return kExamples + "/blinky.mcs"; }, {}, 0},
+      {"blinky.rbt", [](const ScratchDir&) { return kExamples + "/blinky.rbt"; }, {}, 0},
+      {"too big for XC1718D", [](const ScratchDir& d) { return Generated(d, 2300); }, {"--memory", "0"}, 111},
+      {"too big for a 256-kbit board",
+       [](const ScratchDir& d) { return Generated(d, 32769); },
+       {"--board", "emulator:256k"},
+       112},
+  };
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::vector<std::string> args{"write", c.dataFile(dir), "--no-config", "--board", "emulator", "--port",
+                                  "378",   "--trace",       "run.vcd",     "--dump",  "dump.bin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun written = RunCli(args, dir.Path());
+    ASSERT_EQ(written.status, c.status) << written.err;
+    const std::string dump = ReadWholeFile(dir.Path() / "dump.bin");
+    EXPECT_GT(dump.size(), 1000u);
+    EXPECT_EQ(StoredBytesOutput(kWholeTrace, "tavrenk", dir.Path()), dump);
+  }
+}
+
+TEST(DecoderAndCli, ACancelledLoadGivesTheBytesDumpWrites) {
+  TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
+  ScratchDir dir;
+  const std::string mcs = McsFile(PatternBytes(20000));
+  const std::string firstPart = mcs.substr(0, mcs.size() / 2);
+  ChildProcess child({TAVRENK_CLI_PATH, "write", "-", "--format", "mcs", "--no-config", "--board", "emulator", "--port",
+                      "378", "--progress=lines", "--trace", "run.vcd", "--dump", "dump.bin"},
+                     dir.Path());
+  // The fixed point: the loader has sent what it read and waits for more.
+  ASSERT_TRUE(child.Write(firstPart));
+  ASSERT_TRUE(child.ErrLineStartingWith("progress send " + std::to_string(firstPart.size())));
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\n");
+  ASSERT_EQ(child.Wait(), 130);
+  const std::string dump = ReadWholeFile(dir.Path() / "dump.bin");
+  EXPECT_GT(dump.size(), 1000u);
+  EXPECT_EQ(StoredBytesOutput(kWholeTrace, "tavrenk", dir.Path()), dump);
 }
 
 }  // namespace
