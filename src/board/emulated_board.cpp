@@ -1,5 +1,6 @@
 #include "board/emulated_board.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -329,6 +330,17 @@ std::uint32_t EmulatedBoard::ResetsSeen() const { return resetsSeen_; }
 const BoardOptions& EmulatedBoard::Options() const { return options_; }
 void EmulatedBoard::SetFrameListener(std::function<void(const BoardFrame&)> listener) {
   frameListener_ = std::move(listener);
+}
+
+PortOpening EmulatorProvider::Open(std::uint16_t address) {
+  lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
+  return {lastBoard_, {}};
+}
+
+std::span<const std::uint8_t> EmulatorProvider::StoredBytes() const {
+  if (!lastBoard_) return {};
+  const std::span<const std::uint8_t> memory = lastBoard_->Memory();
+  return memory.first(std::min<std::size_t>(lastBoard_->StoredByteCount(), memory.size()));
 }
 
 }  // namespace tavrenk

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "link/port_io.h"
+#include "link/port_provider.h"
 
 namespace tavrenk {
 
@@ -109,6 +111,21 @@ class EmulatedBoard final : public PortIo {
   std::uint32_t protocolErrors_ = 0;
   std::uint32_t resetsSeen_ = 0;
   std::function<void(const BoardFrame&)> frameListener_;
+};
+
+// Makes a fresh emulated board for every download, as plugging it in anew
+// would, and keeps the last one for whoever looks at it afterwards.
+class EmulatorProvider final : public PortProvider {
+ public:
+  explicit EmulatorProvider(BoardOptions options = {}) : options_(options) {}
+  PortOpening Open(std::uint16_t address) override;
+  std::shared_ptr<EmulatedBoard> LastBoard() const { return lastBoard_; }
+  // What the last board stored since its last load start; empty before any.
+  std::span<const std::uint8_t> StoredBytes() const;
+
+ private:
+  BoardOptions options_;
+  std::shared_ptr<EmulatedBoard> lastBoard_;
 };
 
 }  // namespace tavrenk

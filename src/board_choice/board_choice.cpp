@@ -12,22 +12,6 @@ constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
 constexpr std::string_view kIoport = "ioport";
 
-// Makes a fresh board for every download, as plugging it in anew would,
-// and keeps the last one for whoever wants to look at it afterwards.
-class EmulatorProvider final : public PortProvider {
- public:
-  explicit EmulatorProvider(BoardOptions options) : options_(options) {}
-  PortOpening Open(std::uint16_t address) override {
-    lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
-    return {lastBoard_, {}};
-  }
-  std::shared_ptr<EmulatedBoard> LastBoard() const { return lastBoard_; }
-
- private:
-  BoardOptions options_;
-  std::shared_ptr<EmulatedBoard> lastBoard_;
-};
-
 // "name" or "name:rest"; the rest after the first colon, if any.
 std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {
   if (boardText == name) return std::string_view{};
@@ -37,6 +21,14 @@ std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::stri
   return std::nullopt;
 }
 
+// A board on another computer checks the address there as its own board
+// text says: the backend it names decides, as it would here. A text this
+// computer does not know is left to the far side to judge.
+bool UsesIoAddressThere(std::string_view remoteBoardText) {
+  const BoardChoice there = ChooseBoard(remoteBoardText);
+  return !there.board || there.board->UsesIoAddress();
+}
+
 }  // namespace
 
 BoardChoice ChooseBoard(std::string_view boardText) {
@@ -44,31 +36,31 @@ BoardChoice ChooseBoard(std::string_view boardText) {
   if (const auto options = ArgumentOf(boardText, kEmulator)) {
     const std::optional<BoardOptions> parsed = ParseBoardOptions(*options, choice.error);
     if (!parsed) return choice;
-    choice.provider = std::make_unique<EmulatorProvider>(*parsed);
+    auto emulator = std::make_unique<EmulatorProvider>(*parsed);
+    const EmulatorProvider* boards = emulator.get();
+    choice.board = MakeLocalBoard(std::move(emulator), [boards] { return boards->StoredBytes(); });
     choice.emulated = true;
     return choice;
   }
   if (const auto device = ArgumentOf(boardText, kParport)) {
-    choice.provider = MakeParportProvider(std::string(*device));
+    choice.board = MakeLocalBoard(MakeParportProvider(std::string(*device)));
     return choice;
   }
   if (boardText == kIoport) {
-    choice.provider = MakeIoportProvider();
+    choice.board = MakeLocalBoard(MakeIoportProvider());
     return choice;
   }
   if (boardText.starts_with(kSshBoardPrefix)) {
-    choice.remote = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error);
+    if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
+      const bool usesIoAddress = UsesIoAddressThere(target->board);
+      choice.board = MakeSshBoard(std::move(*target), usesIoAddress);
+    }
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
                  "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
                  "ssh:[USER@]HOST[:SPEC])";
   return choice;
-}
-
-std::shared_ptr<EmulatedBoard> LastEmulatedBoard(PortProvider& provider) {
-  const auto* emulator = dynamic_cast<const EmulatorProvider*>(&provider);
-  return emulator ? emulator->LastBoard() : nullptr;
 }
 
 }  // namespace tavrenk

@@ -5,12 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "link/port_provider.h"
+#include "engine/board.h"
 #include "ssh/ssh_target.h"
 
 namespace tavrenk {
-
-class EmulatedBoard;
 
 // The ports a run can use, chosen by --board in both programs:
 //   parport               the parallel port at the configured address (default)
@@ -21,21 +19,18 @@ class EmulatedBoard;
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
 //                         OpenSSH and the tavrenk-cli there
+// A new backend is a PortProvider of its own and one branch here, made with
+// MakeLocalBoard; ssh then reaches it on another computer with no more.
 struct BoardChoice {
-  std::unique_ptr<PortProvider> provider;  // null for a remote board
+  std::unique_ptr<Board> board;  // null when the text is not understood
   bool emulated = false;
-  std::string error;  // set, with neither provider nor remote, when the text is not understood
-  std::optional<SshTarget> remote = std::nullopt;
+  std::string error;  // set, without a board, when the text is not understood
 
-  bool Chosen() const { return provider != nullptr || remote.has_value(); }
+  bool Chosen() const { return board != nullptr; }
 };
 
 inline constexpr std::string_view kDefaultBoardText = "parport";
 
 BoardChoice ChooseBoard(std::string_view boardText);
-
-// The emulated board behind a provider made by ChooseBoard, after a
-// download; null for other providers or before any download opened it.
-std::shared_ptr<EmulatedBoard> LastEmulatedBoard(PortProvider& provider);
 
 }  // namespace tavrenk

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -18,7 +19,7 @@ constexpr std::string_view kWriteSynopsis =
     "Usage: tavrenk-cli write [DATAFILE] [--memory INDEX|LABEL] [--reset low|high] [--port HEX]\n"
     "                         [--board SPEC] [--trace FILE] [--dump FILE] [--no-config]\n"
     "                         [--progress=lines] [--watch [--settle MS]] [--] [DATAFILE]\n"
-    "       tavrenk-cli write - --format mcs|rbt|bit [options]\n";
+    "       tavrenk-cli write - --format mcs|rbt|bit [--size BYTES] [options]\n";
 
 constexpr std::string_view kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
@@ -29,10 +30,12 @@ constexpr std::string_view kWriteOptionsHelp =
     "                        ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
+    "  --size BYTES          with -: the data is BYTES long; a stream that ends short or runs on fails with 24\n"
     "  --format mcs|rbt|bit  the format of the data read from standard input (DATAFILE -)\n"
     "  --no-config           do not read ./tavrenk.cfg\n"
     "  --progress=lines      progress on standard error as lines \"progress STAGE BYTES TOTAL\"\n"
-    "                        (STAGE start, configure, send, check; TOTAL - when unknown)\n"
+    "                        (STAGE start, configure, send, check; TOTAL - when unknown), the\n"
+    "                        message, then \"result CODE\" (the whole result code, 0 on success)\n"
     "  --watch               load, then load again each time DATAFILE changes, until interrupted;\n"
     "                        one line per load on standard output\n"
     "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
@@ -129,6 +132,18 @@ std::string SetSettle(CliOptions& options, const std::string& value) {
   return "";
 }
 
+// The whole size of data from standard input, as the ssh board sends it.
+std::string SetSize(CliOptions& options, const std::string& value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long size = std::strtoull(value.c_str(), &end, 10);
+  if (value.empty() || value.front() == '-' || *end != '\0' || errno != 0) {
+    return "--size takes a number of bytes, not \"" + value + "\"";
+  }
+  options.size = size;
+  return "";
+}
+
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--memory", SetMemory},
     {"--reset", SetReset},
@@ -151,6 +166,7 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {"--format", SetFormat},
     {"--progress", SetProgress},
     {"--settle", SetSettle},
+    {"--size", SetSize},
 };
 
 // Options that take no value.
@@ -166,6 +182,7 @@ std::string CheckCombination(const CliOptions& options) {
   }
   if (options.format && !options.FromStandardInput()) return "--format is for data from standard input (-)";
   if (options.watch && options.FromStandardInput()) return "--watch needs a data file, not standard input";
+  if (options.size && !options.FromStandardInput()) return "--size is for data from standard input (-)";
   return "";
 }
 
@@ -273,10 +290,6 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
   if (std::string error = CheckCombination(options); !error.empty()) return Fail(error);
   options.board = ChooseBoard(options.boardText);
   if (!options.board.Chosen()) return Fail(options.board.error);
-  if (options.traceFile && options.board.remote) return Fail("--trace works only with a board on this computer");
-  if (options.dumpFile && !options.board.emulated) {
-    return Fail("--dump works only with --board emulator");
-  }
   return CliParse{std::move(options), {}};
 }
 

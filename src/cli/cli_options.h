@@ -25,9 +25,10 @@ struct CliOptions {
   BoardChoice board;  // chosen once, from boardText, while parsing
   std::optional<std::string> traceFile;
   std::optional<std::string> dumpFile;
-  std::optional<DataFormat> format;  // with the data file "-": standard input
-  bool noConfig = false;             // ./tavrenk.cfg is not read
-  bool progressLines = false;        // --progress=lines
+  std::optional<DataFormat> format;   // with the data file "-": standard input
+  std::optional<std::uint64_t> size;  // of the data on standard input, when known
+  bool noConfig = false;              // ./tavrenk.cfg is not read
+  bool progressLines = false;         // --progress=lines
   bool watch = false;
   std::chrono::milliseconds settle = kDefaultSettle;
   std::vector<std::string> infoFiles;  // info: the files to look at

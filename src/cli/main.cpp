@@ -9,9 +9,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "board/emulated_board.h"
 #include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
 #include "cli/info_report.h"
@@ -19,45 +19,15 @@
 #include "cli/watch_loop.h"
 #include "common/output_file.h"
 #include "engine/download.h"
-#include "engine/remote_download.h"
-#include "link/tracing_port.h"
+#include "engine/run.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
 namespace {
 
-constexpr int kExitUsage = 64;
-constexpr int kExitCantCreate = 73;
-constexpr const char* kStandardInputLabel = "standard input";
-
-// Puts a TracingPort in front of every port the inner provider opens.
-class TracingProvider final : public PortProvider {
- public:
-  TracingProvider(PortProvider& inner, OutputFile* trace, TraceFormat format)
-      : inner_(inner), trace_(trace), format_(format) {}
-  PortOpening Open(std::uint16_t address) override {
-    PortOpening opening = inner_.Open(address);
-    if (opening.port && trace_ && !tracer_) {
-      tracer_ = std::make_shared<TracingPort>(opening.port, MakeTraceWriter(format_, trace_->ReleaseStream(), address));
-      opening.port = tracer_;
-    }
-    return opening;
-  }
-  bool UsesIoAddress() const override { return inner_.UsesIoAddress(); }
-  // Writes the rest of the trace and puts the file in place.
-  bool Finish(std::string& error) {
-    if (!trace_) return true;
-    if (tracer_ && !tracer_->Finish(&error)) return false;
-    return trace_->Commit(error);
-  }
-
- private:
-  PortProvider& inner_;
-  OutputFile* trace_;
-  TraceFormat format_;
-  std::shared_ptr<TracingPort> tracer_;
-};
+constexpr int kExitUsage = kStatusUsage;
+constexpr int kExitCantCreate = kStatusOutputNotWritten;
 
 void PrintMessage(std::string_view message) { std::cerr << message << '\n'; }
 
@@ -84,7 +54,7 @@ Settings EffectiveSettings(const CliOptions& options) {
   }
   if (options.portAddress) settings.portAddress = *options.portAddress;
   if (options.dataFile) settings.dataFileName = *options.dataFile;
-  if (options.FromStandardInput()) settings.dataFileName = kStandardInputLabel;
+  if (options.FromStandardInput()) settings.dataFileName = std::string(kStandardInputLabel);
   return settings;
 }
 
@@ -97,57 +67,14 @@ bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
   return !options.dataFile && (settings.dataFileName == kNoDataFile || settings.dataFileName.empty());
 }
 
-// A trace or dump must never be written over a file the run reads: named
-// directly or through a link, it is refused before anything is written.
-std::string OutputClash(const CliOptions& options, const Settings& settings) {
-  const struct {
-    const std::optional<std::string>& path;
-    std::string_view option;
-  } outputs[] = {{options.traceFile, "--trace"}, {options.dumpFile, "--dump"}};
-  const struct {
-    std::string path;
-    std::string_view what;
-  } inputs[] = {{settings.dataFileName, "the data file"}, {kSettingsFileName, "the configuration file"}};
-  for (const auto& output : outputs) {
-    if (!output.path) continue;
-    // Data from standard input may be a file too: "< design.mcs".
-    if (options.FromStandardInput() && IsFileOf(*output.path, STDIN_FILENO)) {
-      return std::string(output.option) + " " + *output.path + " is the data file read from standard input; " +
-             "name another file";
-    }
-    for (const auto& input : inputs) {
-      if (!SameFile(*output.path, input.path)) continue;
-      return std::string(output.option) + " " + *output.path + " is " + std::string(input.what) + " " + input.path +
-             "; name another file";
-    }
-  }
-  // Each would be committed over the other.
-  if (options.traceFile && options.dumpFile && SameTarget(*options.traceFile, *options.dumpFile)) {
-    return "--dump " + *options.dumpFile + " is the trace file " + *options.traceFile + "; name another file";
+// The trace and dump names, each made absolute as it is taken.
+std::string TakeOutputs(const CliOptions& options, RunOutputs& outputs) {
+  for (const auto& [option, given, name] : {std::tuple{"--trace", &options.traceFile, &outputs.trace},
+                                            std::tuple{"--dump", &options.dumpFile, &outputs.dump}}) {
+    if (!*given) continue;
+    if (const DownloadOutcome taken = TakeOutputName(option, **given, *name); !taken.Succeeded()) return taken.message;
   }
   return {};
-}
-
-std::unique_ptr<OutputFile> CreateOutput(const std::optional<std::string>& path, std::string_view what, bool& failed) {
-  if (!path || failed) return nullptr;
-  std::string error;
-  std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error);
-  if (!file) {
-    std::cerr << "Can't create " << what << " file " << *path << ": " << error << '\n';
-    failed = true;
-  }
-  return file;
-}
-
-// The bytes the board stored since its last load start; none when the run
-// ended before the board was reached.
-bool WriteDump(const EmulatedBoard* board, OutputFile& dump, std::string& error) {
-  const std::size_t length = board ? board->StoredByteCount() : 0;
-  if (length > 0 && std::fwrite(board->Memory().data(), 1, length, dump.Stream()) != length) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return dump.Commit(error);
 }
 
 void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome) {
@@ -169,11 +96,19 @@ ProgressCallback CountingBytes(ProgressCallback shown, std::uint64_t& bytesRead)
 }
 
 // With the data file "-", the data comes from standard input.
-std::unique_ptr<FileSource> StandardInputFor(const CliOptions& options, CancelToken& cancel,
-                                             DownloadOptions& download) {
+// With --size, the stream must be that long.
+struct StandardInput {
+  std::unique_ptr<FileSource> file;
+  std::optional<SizedSource> sized;
+};
+
+std::unique_ptr<StandardInput> StandardInputFor(const CliOptions& options, CancelToken& cancel,
+                                                DownloadOptions& download) {
   if (!options.FromStandardInput()) return nullptr;
-  std::unique_ptr<FileSource> input = FileSource::Borrow(STDIN_FILENO, &cancel);
-  download.dataSource = input.get();
+  auto input = std::make_unique<StandardInput>();
+  input->file = FileSource::Borrow(STDIN_FILENO, &cancel);
+  download.dataSource = input->file.get();
+  if (options.size) download.dataSource = &input->sized.emplace(*input->file, *options.size);
   download.dataFormat = *options.format;
   return input;
 }
@@ -182,80 +117,61 @@ int RunExitStatus(const DownloadOutcome& outcome) {
   return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
 }
 
-// Runs one download, local or remote, with the progress display.
-DownloadOutcome RunDownload(const CliOptions& options, CancelToken& cancel, std::uint64_t& bytesRead,
-                            const std::function<DownloadOutcome(const DownloadOptions&)>& download) {
-  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
-  DownloadOptions downloadOptions{CountingBytes(display.Callback(), bytesRead), &cancel};
-  const std::unique_ptr<FileSource> input = StandardInputFor(options, cancel, downloadOptions);
-  return download(downloadOptions);
-}
-
-// One download on the computer the board hangs on.
-RunResult RunRemote(const CliOptions& options, const Settings& settings, CancelToken& cancel) {
+// One download with its trace and dump, as the run's exit status. A
+// cancelled run ends here too, so that its trace and dump are written.
+RunResult RunOnce(const CliOptions& options, const Settings& settings, const RunOutputs& outputs, CancelToken& cancel) {
   std::uint64_t bytesRead = 0;
-  const DownloadOutcome outcome = RunDownload(options, cancel, bytesRead, [&](const DownloadOptions& download) {
-    return RemoteDownload(*options.board.remote, settings, download, false);
-  });
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  DownloadOptions download{CountingBytes(display.Callback(), bytesRead), &cancel};
+  const std::unique_ptr<StandardInput> input = StandardInputFor(options, cancel, download);
+  const DownloadOutcome outcome = RunOnBoard(*options.board.board, settings, outputs, download);
+  display.Clear();
   ReportOutcome(settings, outcome);
+  display.WriteResult(outcome.status);
   return {RunExitStatus(outcome), bytesRead};
 }
 
-// One download with its trace and dump, as the run's exit status. A
-// cancelled run ends here too, so that its trace and dump are written.
-RunResult RunOnce(CliOptions& options, const Settings& settings, CancelToken& cancel) {
-  if (options.board.remote) return RunRemote(options, settings, cancel);
-  bool outputFailed = false;
-  const std::unique_ptr<OutputFile> trace = CreateOutput(options.traceFile, "trace", outputFailed);
-  const std::unique_ptr<OutputFile> dump = CreateOutput(options.dumpFile, "dump", outputFailed);
-  if (outputFailed) return {kExitCantCreate};
-
-  BoardChoice& board = options.board;
-  TracingProvider ports(*board.provider, trace.get(),
-                        options.traceFile ? TraceFormatOf(*options.traceFile) : TraceFormat::kText);
-  std::uint64_t bytesRead = 0;
-  const DownloadOutcome outcome = RunDownload(
-      options, cancel, bytesRead, [&](const DownloadOptions& download) { return Download(settings, ports, download); });
-  ReportOutcome(settings, outcome);
-
-  int status = RunExitStatus(outcome);
-  if (std::string error; !ports.Finish(error)) {
-    std::cerr << "Can't write trace file " << *options.traceFile << ": " << error << '\n';
-    if (status == 0) status = kExitCantCreate;
-  }
-  if (std::string error; dump && !WriteDump(LastEmulatedBoard(*board.provider).get(), *dump, error)) {
-    std::cerr << "Can't write dump file " << *options.dumpFile << ": " << error << '\n';
-    if (status == 0) status = kExitCantCreate;
-  }
-  return {status, bytesRead};
+// A run that ends before its download still closes its progress lines.
+int Ended(const CliOptions& options, int code) {
+  ProgressDisplay(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal).WriteResult(code);
+  return code;
 }
 
 int RunWrite(CliOptions& options) {
   CancelToken cancel;
   InstallCancelSignals(cancel);
-  // A reader of the progress lines that goes away cancels the run; it must
-  // not kill it before the trace and dump are written.
-  if (options.progressLines) std::signal(SIGPIPE, SIG_IGN);
+  // A reader that goes away (of the progress lines, of a trace on a pipe)
+  // fails a write; it must not kill the run before its outputs are written.
+  std::signal(SIGPIPE, SIG_IGN);
+  RunOutputs outputs;
+  if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
   const Settings settings = EffectiveSettings(options);
   if (NoDataFileNamed(options, settings)) {
-    return UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName));
+    return Ended(options,
+                 UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
   }
-  if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
+  const Board& board = *options.board.board;
+  if (const DownloadOutcome clash =
+          CheckOutputs(board, outputs, settings, options.FromStandardInput() ? STDIN_FILENO : -1);
+      !clash.Succeeded()) {
+    return Ended(options, UsageError(clash.message));
+  }
   if (const DownloadOutcome checked =
-          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown),
-                          !options.board.provider || options.board.provider->UsesIoAddress());
+          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown), board.UsesIoAddress());
       !checked.Succeeded()) {
     ReportOutcome(settings, checked);
-    return checked.status;
+    return Ended(options, checked.status);
   }
   if (options.watch) {
     const int status = WatchAndLoad(settings.dataFileName, options.settle, cancel, WakeDescriptor(), [&] {
-      const RunResult run = RunOnce(options, settings, cancel);
+      const RunResult run = RunOnce(options, settings, outputs, cancel);
       return WatchedRun{run.status, run.bytesRead};
     });
     return cancel.Cancelled() ? CancelExitStatus() : status;
   }
-  return RunOnce(options, settings, cancel).status;
+  return RunOnce(options, settings, outputs, cancel).status;
 }
 
 int RunSettings() {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/progress_lines.h"
+
 namespace tavrenk {
 
 ProgressDisplay::ProgressDisplay(ProgressMode mode, std::function<void()> onLost)
@@ -37,10 +39,14 @@ void ProgressDisplay::ShowOnTerminal(const DownloadProgress& p) {
   shown_ = true;
 }
 
-void ProgressDisplay::WriteLine(const DownloadProgress& p) {
-  const std::string total = p.totalBytes ? std::to_string(*p.totalBytes) : "-";
-  const int written = std::fprintf(stderr, "progress %s %llu %s\n", std::string(StageKeyword(p.stage)).c_str(),
-                                   static_cast<unsigned long long>(p.bytesRead), total.c_str());
+void ProgressDisplay::WriteLine(const DownloadProgress& p) { PutLine(ProgressLine(p)); }
+
+void ProgressDisplay::WriteResult(int code) {
+  if (mode_ == ProgressMode::kLines) PutLine(ResultLine(code));
+}
+
+void ProgressDisplay::PutLine(const std::string& line) {
+  const int written = std::fprintf(stderr, "%s\n", line.c_str());
   if (written < 0 && errno == EPIPE && onLost_) onLost_();
   std::clearerr(stderr);
 }

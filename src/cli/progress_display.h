@@ -9,8 +9,7 @@ namespace tavrenk {
 enum class ProgressMode { kTerminal, kLines };
 
 // Progress of a run on standard error: on a terminal a line that rewrites
-// itself; with kLines one line a report for programs to read,
-//   progress STAGE BYTES TOTAL      (TOTAL "-" when the size is unknown)
+// itself; with kLines the progress lines of engine/progress_lines.h,
 // whatever standard error is. onLost is called when standard error has
 // gone (the other end of a pipe closed).
 class ProgressDisplay {
@@ -24,10 +23,13 @@ class ProgressDisplay {
   ProgressCallback Callback();
   // Takes a terminal line away before a message is printed.
   void Clear();
+  // With kLines, the closing "result CODE" line, after the message.
+  void WriteResult(int code);
 
  private:
   void ShowOnTerminal(const DownloadProgress& p);
   void WriteLine(const DownloadProgress& p);
+  void PutLine(const std::string& line);
 
   ProgressMode mode_;
   bool enabled_;

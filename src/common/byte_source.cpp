@@ -102,4 +102,23 @@ ReadChunk MemorySource::Read(std::span<char> buffer) {
   return ReadChunk{n, 0};
 }
 
+ReadChunk SizedSource::Read(std::span<char> buffer) {
+  const ReadChunk chunk = inner_.Read(buffer);
+  read_ += chunk.count;
+  if (chunk.errorNumber != 0) failed_ = true;
+  if (chunk.count == 0) ended_ = true;
+  return chunk;
+}
+
+bool SizedSource::ChangedSinceOpen() const {
+  char rest[4096];
+  while (!ended_ && !failed_ && read_ <= size_) {
+    const ReadChunk chunk = inner_.Read(rest);
+    read_ += chunk.count;
+    failed_ = chunk.errorNumber != 0;
+    ended_ = chunk.count == 0;
+  }
+  return failed_ || read_ != size_;
+}
+
 }  // namespace tavrenk

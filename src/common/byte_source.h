@@ -72,6 +72,25 @@ class FileSource final : public ByteSource {
   std::optional<timespec> modified_;  // of a file opened by name, to tell a change
 };
 
+// A stream that must hold exactly size bytes (data a program sends whole):
+// one that ends short, runs on or fails counts as changed, so that no load
+// of it is finished. Asking that waits for the end of the stream.
+class SizedSource final : public ByteSource {
+ public:
+  SizedSource(ByteSource& inner, std::uint64_t size) : inner_(inner), size_(size) {}
+  ReadChunk Read(std::span<char> buffer) override;
+  std::optional<std::uint64_t> Size() const override { return size_; }
+  bool ChangedSinceOpen() const override;
+  int Descriptor() const override { return inner_.Descriptor(); }
+
+ private:
+  ByteSource& inner_;
+  std::uint64_t size_;
+  mutable std::uint64_t read_ = 0;
+  mutable bool ended_ = false;
+  mutable bool failed_ = false;
+};
+
 // Bytes held by the caller; the view must outlive the source.
 class MemorySource final : public ByteSource {
  public:

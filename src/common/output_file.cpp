@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@ namespace tavrenk {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr int kMostLinkHops = 40;  // as the system follows them
+constexpr int kWaitSliceMs = 50;   // how soon a cancel is seen while a reader is slow
 constexpr std::string_view kTemporaryInfix = ".new-";
 
 std::string BaseNameOf(const std::string& path) {
@@ -72,10 +76,26 @@ void RemoveStaleTemporaries(const std::string& target) {
 }
 
 std::string ResolvedTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
+  // A live link: the system resolves it (a /proc link to a pipe too); a
+  // regular file is named by its real path so that it is replaced there.
+  if (struct stat info{}; ::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return path;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+  }
+  // A dangling one is followed by hand to where its chain ends.
+  std::string at = path;
+  for (int hop = 0; hop < kMostLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(at.c_str(), link.data(), link.size());
+    if (length <= 0) return at;
+    link.resize(static_cast<std::size_t>(length));
+    // A relative link names its target from the link's own folder.
+    at = link.front() == '/' ? link : DirectoryOf(at) + "/" + link;
+  }
+  return at;  // a loop: opening it tells the system's reason
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -98,12 +118,20 @@ bool IsFileOf(const std::string& path, int fd) {
          named.st_ino == open.st_ino;
 }
 
+std::string AbsoluteName(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+std::string NormalisedTarget(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path normal = std::filesystem::weakly_canonical(AbsoluteName(ResolvedTarget(path)), error);
+  return error ? AbsoluteName(path) : normal.string();
+}
+
 bool SameTarget(const std::string& a, const std::string& b) {
-  if (SameFile(a, b)) return true;
-  std::error_code errorA, errorB;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
-  const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
-  return !errorA && !errorB && first == second;
+  return SameFile(a, b) || NormalisedTarget(a) == NormalisedTarget(b);
 }
 
 void EnsureStandardDescriptors() {
@@ -118,18 +146,14 @@ void EnsureStandardDescriptors() {
   }
 }
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error, const CancelToken* cancel) {
   const std::string target = ResolvedTarget(path);
   struct stat info {};
   const bool direct = ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  if (direct) return CreateDirect(target, S_ISFIFO(info.st_mode), error, cancel);
+  RemoveStaleTemporaries(target);
   std::string temporary;
-  int fd = -1;
-  if (direct) {
-    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  } else {
-    RemoveStaleTemporaries(target);
-    fd = CreateTemporaryBeside(target, temporary);
-  }
+  const int fd = CreateTemporaryBeside(target, temporary);
   std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
   if (!stream) {
     error = std::strerror(errno);
@@ -138,6 +162,63 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     return nullptr;
   }
   return std::unique_ptr<OutputFile>(new OutputFile(target, std::move(temporary), stream));
+}
+
+namespace {
+
+// A pipe, a device or a socket is opened and written without ever blocking:
+// a reader that is slow is waited for in slices, so that a cancel ends the
+// wait; one that has gone makes the write fail (EPIPE, SIGPIPE held).
+struct DirectTarget {
+  int fd;
+  const CancelToken* cancel;
+};
+
+ssize_t WriteDirect(void* cookie, const char* data, std::size_t size) {
+  auto* target = static_cast<DirectTarget*>(cookie);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(target->fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    if (CancelAsked(target->cancel)) {
+      errno = ECANCELED;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    pollfd writable{target->fd, POLLOUT, 0};
+    ::poll(&writable, 1, kWaitSliceMs);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int CloseDirect(void* cookie) {
+  auto* target = static_cast<DirectTarget*>(cookie);
+  const int closed = ::close(target->fd);
+  delete target;
+  return closed;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::CreateDirect(const std::string& target, bool fifo, std::string& error,
+                                                     const CancelToken* cancel) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A pipe nobody reads would hold the run until someone does.
+    error = fifo && errno == ENXIO ? std::string(kNoReaderReason) : std::strerror(errno);
+    return nullptr;
+  }
+  auto* cookie = new DirectTarget{fd, cancel};
+  std::FILE* stream = ::fopencookie(cookie, "w", cookie_io_functions_t{nullptr, WriteDirect, nullptr, CloseDirect});
+  if (!stream) {
+    error = std::strerror(errno);
+    CloseDirect(cookie);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(target, {}, stream));
 }
 
 OutputFile::~OutputFile() { Discard(); }

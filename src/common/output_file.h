@@ -6,8 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "common/cancel_token.h"
 
 namespace tavrenk {
+
+inline constexpr std::string_view kNoReaderReason = "no program reads from this named pipe (FIFO)";
 
 // Temporaries of this program beside a file: "<file>.new-PID-N", made with
 // O_EXCL and mode 0666 so that the umask decides, as for any new file.
@@ -18,8 +23,9 @@ int CreateTemporaryBeside(const std::string& target, std::string& name);
 // longer runs: what a killed run or an interrupted save left behind.
 void RemoveStaleTemporaries(const std::string& target);
 
-// A symbolic link is followed, so that replacing "the file" replaces the
-// file it names rather than the link.
+// A symbolic link is followed to the end of its chain, also when that end
+// does not exist yet, so that replacing "the file" writes the file it names
+// rather than the link: one rule for a live and a dangling link.
 std::string ResolvedTarget(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
@@ -28,8 +34,13 @@ std::string DirectoryOf(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // Whether the name is the file open on descriptor fd.
 bool IsFileOf(const std::string& path, int fd);
-// Whether two names would be written as one file: the same file now, or
-// one path once links and "." and ".." are resolved.
+// The name made absolute against the current directory, as typed otherwise.
+std::string AbsoluteName(const std::string& path);
+// The absolute path a write to the name would reach: links resolved as far
+// as they exist (ResolvedTarget), "." and ".." taken away.
+std::string NormalisedTarget(const std::string& path);
+// Whether two names would be written as one file: the same file now (one
+// inode), or one normalised target where a file does not exist yet.
 bool SameTarget(const std::string& a, const std::string& b);
 
 // Makes sure descriptors 0, 1 and 2 are open (on /dev/null when not), so
@@ -40,11 +51,14 @@ void EnsureStandardDescriptors();
 // the target by Commit, so that the target is only ever absent, the old file
 // or the whole new one; two runs writing one target each leave a whole file
 // of one run. A target that exists and is not a regular file (/dev/null, a
-// pipe) is written directly.
+// pipe) is written directly, and never blocks: a pipe without a reader is
+// refused at once (kNoReaderReason), a slow reader is waited for until
+// cancel asks to stop.
 class OutputFile {
  public:
   // nullptr with the system's reason in error when the file cannot be made.
-  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error);
+  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error,
+                                            const CancelToken* cancel = nullptr);
   // Without Commit the temporary is removed and the target left as it was.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -64,6 +78,8 @@ class OutputFile {
   OutputFile(std::string path, std::string temporary, std::FILE* stream)
       : path_(std::move(path)), temporary_(std::move(temporary)), stream_(stream) {}
   void Discard();
+  static std::unique_ptr<OutputFile> CreateDirect(const std::string& target, bool fifo, std::string& error,
+                                                  const CancelToken* cancel);
 
   std::string path_;
   std::string temporary_;  // empty when the target is written directly

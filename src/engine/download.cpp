@@ -193,10 +193,53 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
   return {};
 }
 
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
+namespace {
+
+// The steps on the opened port: board start-up, configuration, transfer.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_t portAddress,
+                          const DownloadOptions& options) {
   const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
+  const bool fromSource = options.dataSource != nullptr;
+  const std::uint16_t port = portAddress;
+  SimulatorLink link(portIo, options.cancel);
+  Report(progress, DownloadStage::kStartingBoard);
+  if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
+  Report(progress, DownloadStage::kConfiguring);
+  // A board that does not echo its configuration gets no data.
+  if (const DownloadResult configured = link.LinkConfigure(port, memoryIndex, resetIndex);
+      configured != DownloadResult::kSuccess) {
+    if (link.Cancelled()) return CancelledOutcome();
+    return {CodeOf(configured), DownloadMessage(configured)};
+  }
+  if (link.Cancelled()) return CancelledOutcome();
+  std::string reason;
+  TransferReport report;
+  const DownloadResult result =
+      fromSource
+          ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason, &report)
+          : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason, &report);
+  if (result == DownloadResult::kSuccess) return {};
+  // Whatever stopped a cancelled run (an interrupted read too), no code 2
+  // was sent: the cancel is what the user asked and sees.
+  if (link.Cancelled()) return CancelledOutcome();
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason),
+          FailureHint(result, report.place, settings.dataFileName,
+                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
+}
+
+// A port access that failed on the way tells why, as the outcome's hint: it
+// is the cause of whatever the run made of it.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, const PortIo& port) {
+  if (outcome.Succeeded() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (std::string fault = port.AccessFault(); !fault.empty()) outcome.hint = std::move(fault);
+  return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
   const bool fromSource = options.dataSource != nullptr;
   if (fromSource && options.dataFormat == DataFormat::kUnknown) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
@@ -206,35 +249,10 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
       !checked.Succeeded()) {
     return checked;
   }
-  const std::optional<std::uint16_t> port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
-
-  const PortOpening opening = ports.Open(*port);
+  const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
+  const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-
-  SimulatorLink link(*opening.port, options.cancel);
-  Report(progress, DownloadStage::kStartingBoard);
-  if (link.LinkStartBoard(*port) != DownloadResult::kSuccess) return CancelledOutcome();
-  Report(progress, DownloadStage::kConfiguring);
-  // A board that does not echo its configuration gets no data.
-  if (const DownloadResult configured = link.LinkConfigure(*port, memoryIndex, resetIndex);
-      configured != DownloadResult::kSuccess) {
-    if (link.Cancelled()) return CancelledOutcome();
-    return {CodeOf(configured), DownloadMessage(configured)};
-  }
-  if (link.Cancelled()) return CancelledOutcome();
-  std::string reason;
-  TransferReport report;
-  const DownloadResult result =
-      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason,
-                                  &report)
-                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason, &report);
-  if (result == DownloadResult::kSuccess) return {};
-  // Whatever stopped a cancelled run (an interrupted read too), no code 2
-  // was sent: the cancel is what the user asked and sees.
-  if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason),
-          FailureHint(result, report.place, settings.dataFileName,
-                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
+  return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk

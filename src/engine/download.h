@@ -42,6 +42,9 @@ struct DownloadProgress {
 // once per few kilobytes of the data file; it must not block for long.
 using ProgressCallback = std::function<void(const DownloadProgress&)>;
 
+// How messages name data read from standard input.
+inline constexpr std::string_view kStandardInputLabel = "standard input";
+
 // Outcome statuses besides the DownloadResult codes.
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusUnexpectedFormat = CodeOf(DownloadResult::kUnexpectedFormat);
@@ -85,10 +88,15 @@ struct DownloadOptions {
   // file name of the settings then only names it in messages.
   ByteSource* dataSource = nullptr;
   DataFormat dataFormat = DataFormat::kUnknown;
+  // False where nobody can answer a question (the desktop program: ssh must
+  // not wait for a password typed into no terminal).
+  bool mayPrompt = true;
 };
 
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
+// When an access of the port failed on the way, its reason (the port's
+// Fault) follows the message on a line of its own.
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options);
 inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {}) {
   return Download(settings, ports, DownloadOptions{progress});

@@ -1,16 +1,11 @@
 #include "engine/remote_download.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "common/byte_source.h"
+#include "common/text.h"
+#include "engine/progress_lines.h"
+#include "ssh/child_pump.h"
 #include "ssh/ssh_process.h"
 
 namespace tavrenk {
@@ -19,142 +14,30 @@ namespace {
 
 constexpr int kSshFailed = 255;        // ssh's own status for its failures
 constexpr int kCommandNotFound = 127;  // the remote shell's
-constexpr int kPollMs = 50;            // how soon a cancel is seen while waiting on ssh
 
-// A write to a pipe whose reader has gone must fail, not end the program:
-// SIGPIPE is held for this thread while the run lasts.
-class SigpipeHeld {
+// What the far side said: its progress is relayed as it comes, its result
+// line gives the whole code, any other line is its message.
+class FarSide {
  public:
-  SigpipeHeld() {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous_);
-  }
-  ~SigpipeHeld() {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    const timespec now{0, 0};
-    while (sigtimedwait(&pipeOnly, nullptr, &now) == SIGPIPE) {
+  FarSide(const DownloadOptions& options, std::optional<std::uint64_t> total) : options_(options), total_(total) {}
+
+  void TakeLine(std::string line) {
+    const ProgressLineRead read = ReadProgressLine(line, total_);
+    if (read.progress) {
+      if (options_.progress) options_.progress(*read.progress);
+    } else if (read.result) {
+      result = read.result;
+    } else if (!line.empty()) {
+      messageLines.push_back(std::move(line));
     }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SigpipeHeld(const SigpipeHeld&) = delete;
-  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// Streams the data file into ssh and reads what comes back, until ssh ends.
-class RemoteRun {
- public:
-  RemoteRun(ChildPipes& ssh, ByteSource& data, const DownloadOptions& options)
-      : ssh_(ssh), data_(data), options_(options), total_(data.Size()) {}
-
-  void Run() {
-    while (ssh_.Error() >= 0 || ssh_.Output() >= 0) {
-      if (CancelAsked(options_.cancel) && !stopped_) Stop();
-      // Data is read only once it is there, so that a slow source (a pipe)
-      // never holds up what ssh says.
-      const bool holding = at_ < filled_;
-      const bool sending = ssh_.Input() >= 0;
-      std::array<pollfd, 4> fds{pollfd{sending && holding ? ssh_.Input() : -1, POLLOUT, 0},
-                                pollfd{sending && !holding ? data_.Descriptor() : -1, POLLIN, 0},
-                                pollfd{ssh_.Error(), POLLIN, 0}, pollfd{ssh_.Output(), POLLIN, 0}};
-      if (sending && !holding && data_.Descriptor() < 0) TakeData();
-      const int ready = ::poll(fds.data(), fds.size(), kPollMs);
-      // A process ssh left behind (a connection master) may hold its pipes
-      // open: once ssh has ended and they are quiet, all it said is read.
-      if (ready == 0 && ssh_.Ended()) break;
-      if (ready <= 0) continue;
-      if (fds[1].revents != 0) TakeData();
-      if (fds[0].revents != 0) SendSome();
-      if (fds[2].revents != 0) ReadErrorStream();
-      if (fds[3].revents != 0) DrainOutput();
-    }
-    if (!errText_.empty()) TakeLine(errText_);
   }
 
-  bool sawCheck = false;
-  int readError = 0;  // errno of a failed read of the data file
+  std::optional<int> result;
   std::vector<std::string> messageLines;
 
  private:
-  void Stop() {
-    stopped_ = true;
-    ssh_.CloseInput();
-    ssh_.Terminate();
-  }
-
-  void TakeData() {
-    const ReadChunk chunk = data_.Read(buffer_);
-    if (chunk.errorNumber != 0) {
-      readError = chunk.errorNumber;
-      Stop();
-      return;
-    }
-    if (chunk.count == 0) {
-      ssh_.CloseInput();  // the end of the data
-      return;
-    }
-    at_ = 0;
-    filled_ = chunk.count;
-  }
-
-  void SendSome() {
-    const ssize_t n = ::write(ssh_.Input(), buffer_.data() + at_, filled_ - at_);
-    if (n > 0) at_ += static_cast<std::size_t>(n);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) ssh_.CloseInput();  // the far end has gone; its status tells
-  }
-
-  void ReadErrorStream() {
-    char chunk[4096];
-    const ssize_t n = ::read(ssh_.Error(), chunk, sizeof chunk);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      ssh_.CloseError();
-      return;
-    }
-    if (n < 0) return;
-    errText_.append(chunk, static_cast<std::size_t>(n));
-    for (auto lf = errText_.find('\n'); lf != std::string::npos; lf = errText_.find('\n')) {
-      TakeLine(errText_.substr(0, lf));
-      errText_.erase(0, lf + 1);
-    }
-  }
-
-  void DrainOutput() {
-    char chunk[4096];
-    const ssize_t n = ::read(ssh_.Output(), chunk, sizeof chunk);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) ssh_.CloseOutput();
-  }
-
-  // "progress STAGE BYTES TOTAL" is relayed; any other line is the message.
-  void TakeLine(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    char stage[16] = {}, total[24] = {};
-    unsigned long long bytes = 0;
-    if (std::sscanf(line.c_str(), "progress %15s %llu %23s", stage, &bytes, total) == 3) {
-      if (const std::optional<DownloadStage> known = StageOfKeyword(stage)) {
-        if (*known == DownloadStage::kChecking) sawCheck = true;
-        std::optional<std::uint64_t> size = total_;
-        if (std::string_view(total) != "-") size = std::strtoull(total, nullptr, 10);
-        if (options_.progress) options_.progress(DownloadProgress{*known, bytes, size});
-        return;
-      }
-    }
-    if (!line.empty()) messageLines.push_back(std::move(line));
-  }
-
-  ChildPipes& ssh_;
-  ByteSource& data_;
   const DownloadOptions& options_;
   std::optional<std::uint64_t> total_;
-  std::array<char, 16384> buffer_{};
-  std::size_t at_ = 0, filled_ = 0;
-  bool stopped_ = false;
-  std::string errText_;
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -178,45 +61,70 @@ std::string SshSaid(const SshTarget& target, const std::string& said) {
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
 }
 
-// What the end of ssh means.
-DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const RemoteRun& run, const SshTarget& target) {
-  const std::string said = run.messageLines.empty() ? std::string() : run.messageLines.back();
+// A code of the far side with its message, or the code's own when it said
+// none. The far side's message comes first, its hint after it, as here.
+DownloadOutcome FarOutcome(int code, const FarSide& far) {
+  if (far.messageLines.empty()) return {code, DownloadMessage(static_cast<DownloadResult>(code))};
+  const std::vector<std::string> after(far.messageLines.begin() + 1, far.messageLines.end());
+  return {code, far.messageLines.front(), Joined(after)};
+}
+
+// The far side read the data as its standard input; the place it names
+// is in the file sent from here.
+std::string LocalPlace(std::string hint, std::string_view fileName) {
+  const std::string farName = " of " + std::string(kStandardInputLabel);
+  const bool place = hint.starts_with("line ") || hint.starts_with("byte ");
+  if (const std::size_t at = hint.find(farName); place && at != std::string::npos) {
+    hint.replace(at, farName.size(), " of " + Printable(fileName));
+  }
+  return hint;
+}
+
+// What the end of ssh means: the far side's result when it gave one and
+// ssh did not fail, else what ssh's own status tells.
+DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const FarSide& far, const SshTarget& target) {
+  // A link that failed may have cut the stream short: what the far side
+  // made of the rest is no result of the download.
+  const bool sshFailed = !exit.exited || exit.status == kSshFailed;
+  if (far.result && !sshFailed) return *far.result == kStatusSuccess ? DownloadOutcome{} : FarOutcome(*far.result, far);
+  const std::string said = far.messageLines.empty() ? std::string() : far.messageLines.back();
   if (!exit.exited)
     return Failure(DownloadResult::kRemoteConnection, "ssh ended by signal " + std::to_string(exit.status));
   if (exit.status == kSshFailed) {
-    const bool refused = Joined(run.messageLines).find("Permission denied") != std::string::npos;
+    const bool refused = Joined(far.messageLines).find("Permission denied") != std::string::npos;
     return Failure(refused ? DownloadResult::kRemoteLoginRefused : DownloadResult::kRemoteConnection,
                    SshSaid(target, said));
   }
   if (exit.status == kCommandNotFound) return Failure(DownloadResult::kRemoteCliMissing, target.Destination());
+  // A success is believed only with its result line.
   if (exit.status == kStatusSuccess) {
-    // A success is believed only with the board's check seen on the way.
-    if (run.sawCheck) return {};
     return Failure(DownloadResult::kRemoteConnection, target.Destination() + ": the run ended without its result");
   }
-  std::string message = Joined(run.messageLines);
-  if (message.empty()) message = DownloadMessage(static_cast<DownloadResult>(exit.status));
-  return {exit.status, message};
+  // Ended before any run (its command line refused): its status and words.
+  return FarOutcome(exit.status, far);
 }
 
 }  // namespace
 
-std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format) {
-  return {"tavrenk-cli",
-          "write",
-          "-",
-          "--format",
-          std::string(FormatName(format)),
-          "--no-config",
-          "--memory",
-          std::to_string(MemoryIndexOf(settings)),
-          "--reset",
-          ResetIndexOf(settings) == 0 ? "low" : "high",
-          "--port",
-          settings.portAddress,
-          "--board",
-          target.board,
-          "--progress=lines"};
+std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format,
+                                            std::optional<std::uint64_t> size) {
+  std::vector<std::string> words{"tavrenk-cli",
+                                 "write",
+                                 "-",
+                                 "--format",
+                                 std::string(FormatName(format)),
+                                 "--no-config",
+                                 "--memory",
+                                 std::to_string(MemoryIndexOf(settings)),
+                                 "--reset",
+                                 ResetIndexOf(settings) == 0 ? "low" : "high",
+                                 "--port",
+                                 settings.portAddress,
+                                 "--board",
+                                 target.board,
+                                 "--progress=lines"};
+  if (size) words.insert(words.end(), {"--size", std::to_string(*size)});
+  return words;
 }
 
 std::vector<std::string> SshArguments(const SshTarget& target, const std::vector<std::string>& remoteWords,
@@ -230,9 +138,9 @@ std::vector<std::string> SshArguments(const SshTarget& target, const std::vector
 }
 
 DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
-                               bool batchMode) {
+                               bool usesIoAddress) {
   const DataFormat format = options.dataSource ? options.dataFormat : FormatOf(settings.dataFileName);
-  if (DownloadOutcome checked = CheckBeforePort(settings, format); !checked.Succeeded()) return checked;
+  if (DownloadOutcome checked = CheckBeforePort(settings, format, usesIoAddress); !checked.Succeeded()) return checked;
   std::unique_ptr<FileSource> file;
   ByteSource* data = options.dataSource;
   if (!data) {
@@ -244,20 +152,34 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
     }
     data = file.get();
   }
+  // A named file's size tells the far side how much makes the whole file:
+  // a stream that ends short of it gets no control code 2 there.
+  const std::optional<std::uint64_t> size = file ? data->Size() : std::nullopt;
   const SigpipeHeld sigpipeHeld;
   std::string error;
   const std::unique_ptr<ChildPipes> ssh = ChildPipes::Start(
-      SshProgram(), SshArguments(target, RemoteCommandWords(target, settings, format), batchMode), error);
+      SshProgram(), SshArguments(target, RemoteCommandWords(target, settings, format, size), !options.mayPrompt),
+      error);
   if (!ssh) return Failure(DownloadResult::kSshUnavailable, error);
-  RemoteRun run(*ssh, *data, options);
-  run.Run();
+  FarSide far(options, data->Size());
+  const PumpHooks hooks{[&options] { return CancelAsked(options.cancel); },
+                        [&far](std::string line) { far.TakeLine(std::move(line)); },
+                        // The same check as a local run's, before the far side may finish.
+                        [data] { return !data->ChangedSinceOpen(); }};
+  const PumpResult pumped = PumpChild(*ssh, *data, hooks);
   const ChildPipes::Exit exit = ssh->Wait();
   if (CancelAsked(options.cancel)) return CancelledOutcome();
-  if (run.readError != 0) {
+  if (pumped.readError != 0) {
     return {CodeOf(DownloadResult::kReadError),
-            DownloadMessage(DownloadResult::kReadError, settings.dataFileName, run.readError)};
+            DownloadMessage(DownloadResult::kReadError, settings.dataFileName, pumped.readError)};
   }
-  return OutcomeOf(exit, run, target);
+  if (pumped.endRefused) {
+    return {CodeOf(DownloadResult::kDataFileChanged),
+            DownloadMessage(DownloadResult::kDataFileChanged, settings.dataFileName)};
+  }
+  DownloadOutcome outcome = OutcomeOf(exit, far, target);
+  outcome.hint = LocalPlace(std::move(outcome.hint), settings.dataFileName);
+  return outcome;
 }
 
 }  // namespace tavrenk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,15 @@ namespace tavrenk {
 
 // The download run on the computer the board hangs on: the data file is
 // streamed to "tavrenk-cli write -" there through the ssh client, whose
-// progress lines, message and exit status come back as this run's.
-// batchMode keeps ssh from asking for a password (for the desktop program).
+// progress lines, message and result come back as this run's. The ssh
+// board (engine/board.h) runs it; usesIoAddress is its board's.
 DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
-                               bool batchMode);
+                               bool usesIoAddress);
 
-// The remote tavrenk-cli's words for these settings (checked before).
-std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format);
+// The remote tavrenk-cli's words for these settings (checked before); size,
+// when known, is the whole data's.
+std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format,
+                                            std::optional<std::uint64_t> size = std::nullopt);
 
 // What the ssh client is given: its own options, "--", the destination,
 // and the remote command line with each word quoted.

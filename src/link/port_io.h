@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavrenk {
 
@@ -12,6 +13,9 @@ class PortIo {
   virtual std::uint8_t In(std::uint16_t address) = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
+  // Why an access did not reach the port (the device, the access and the
+  // system's reason), empty while every one did.
+  virtual std::string AccessFault() const { return {}; }
 };
 
 }  // namespace tavrenk

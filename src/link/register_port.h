@@ -34,6 +34,7 @@ class RegisterPort : public PortIo {
   // The first access that did not reach the port, empty while every one
   // did. Such an access is dropped, and a dropped read answers kSilentStatus.
   const std::string& Fault() const { return fault_; }
+  std::string AccessFault() const final { return fault_; }
 
  protected:
   std::uint16_t Base() const { return base_; }

@@ -9,7 +9,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/output_file.h"
-#include "link/trace_file_provider.h"
+#include "engine/run.h"
 #include "ui/program_start.h"
 #include "ui/simulator_app.h"
 
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   // even where there is no display; the rest is Qt's.
   std::optional<std::string> boardText;
   std::optional<std::string> traceFile;
+  tavrenk::RunOutputs outputs;
   bool home = false;
   std::vector<char*> qtArguments{argv[0]};
   std::vector<std::string> fileNames;  // after "--", which Qt never sees
@@ -81,7 +82,11 @@ int main(int argc, char** argv) {
     } else if (TakeOption(kBoardOption, argc, argv, i, boardText)) {
       if (boardText->empty()) return UsageError("--board needs a SPEC");
     } else if (TakeOption(kTraceOption, argc, argv, i, traceFile)) {
-      if (traceFile->empty()) return UsageError("--trace needs a FILE");
+      // Taken from the start folder, before --home or a file dialog moves.
+      if (const tavrenk::DownloadOutcome taken = tavrenk::TakeOutputName(kTraceOption, *traceFile, outputs.trace);
+          !taken.Succeeded()) {
+        return UsageError(taken.message);
+      }
     } else if (argument == "--help" || argument == "-h") {
       std::cout << kUsage;
       return 0;
@@ -94,10 +99,11 @@ int main(int argc, char** argv) {
   }
   tavrenk::BoardChoice board = tavrenk::ChooseBoard(boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
   if (!board.Chosen()) return UsageError(board.error);
-  if (traceFile && board.remote) return UsageError("--trace works only with a board on this computer");
-  if (traceFile) {
-    board.provider = std::make_unique<tavrenk::TraceFileProvider>(
-        std::move(board.provider), *traceFile, [](const std::string& problem) { std::cerr << problem << '\n'; });
+  // What the start folder alone decides (the board, tavrenk.cfg there); the
+  // data file is judged once the window has read the settings.
+  if (const tavrenk::DownloadOutcome checked = tavrenk::CheckOutputs(*board.board, outputs, tavrenk::Settings{});
+      !checked.Succeeded()) {
+    return UsageError(checked.message);
   }
 
   if (!DisplayNamed(qtArguments)) {
@@ -127,6 +133,6 @@ int main(int argc, char** argv) {
     return kExitNoDisplay;
   }
 
-  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile));
+  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
   return app.Run();
 }

@@ -14,9 +14,10 @@
 #include <exception>
 
 #include "common/memory_type.h"
+#include "common/output_file.h"
 #include "engine/data_file_watch.h"
 #include "engine/download.h"
-#include "engine/remote_download.h"
+#include "engine/run.h"
 #include "settings/settings_file.h"
 #include "ui/change_watcher.h"
 #include "ui/framework/template_dialog.h"
@@ -169,6 +170,7 @@ MainWindow::MainWindow(SimulatorApp& app)
   SetDefaultSettings(settings);
   // The window is not on the screen yet: its messages have no owner.
   LoadStartupSettings(settings, [](std::string_view message) { ShowWarning(nullptr, message); });
+  TakeDataFileName();
   UpdateTitle();
 }
 
@@ -178,7 +180,9 @@ MainWindow::~MainWindow() = default;
 // that the last download was cancelled.
 void MainWindow::UpdateTitle() {
   QString title = QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption);
-  if (app_.Remote()) title = QString::fromLatin1(kRemoteCaption).arg(ToQString(app_.Remote()->Destination()));
+  if (const std::string where = app_.CurrentBoard().Destination(); !where.empty()) {
+    title = QString::fromLatin1(kRemoteCaption).arg(ToQString(where));
+  }
   if (watcher_) {
     title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
   }
@@ -271,31 +275,40 @@ void MainWindow::ChooseDataFile(const std::string& path) {
     return;
   }
   app_.CurrentSettings().dataFileName = path;
+  TakeDataFileName();
   InvalidateClient();
   RewatchIfOn();
 }
 
-DownloadOutcome MainWindow::DownloadOnBoard(const Settings& settings, const DownloadOptions& options) {
-  // No password prompt may hang the window: ssh asks nobody here.
-  if (app_.Remote()) return RemoteDownload(*app_.Remote(), settings, options, true);
-  return Download(settings, app_.Ports(), options);
+void MainWindow::TakeDataFileName() {
+  const std::string& name = app_.CurrentSettings().dataFileName;
+  takenDataFile_ = {name, AbsoluteName(name)};
+}
+
+std::string MainWindow::DataFilePath() const {
+  const std::string& name = app_.CurrentSettings().dataFileName;
+  // A name set past the window's own commands is taken now.
+  return name == takenDataFile_.first ? takenDataFile_.second : AbsoluteName(name);
 }
 
 void MainWindow::WriteIntoSimulator() {
   if (busy_) return;
   busy_ = true;
   // The worker reads a copy: the settings may not change under it, and the
-  // window goes on painting from the original.
-  const Settings snapshot = app_.CurrentSettings();
+  // window goes on painting from the original. The copy names the data file
+  // by the path taken with it, wherever the current directory has moved.
+  Settings snapshot = app_.CurrentSettings();
+  snapshot.dataFileName = DataFilePath();
   CancelToken cancel;
   DownloadOutcome outcome;
   try {
     RunInBackground(
         this, QString::fromLatin1(kDownloadCaption), ToQString(StageName(DownloadStage::kStartingBoard)),
         [&](const ProgressReporter& report) {
-          const DownloadOptions options{[&report](const DownloadProgress& progress) { report(ReportOf(progress)); },
-                                        &cancel};
-          outcome = DownloadOnBoard(snapshot, options);
+          DownloadOptions options{[&report](const DownloadProgress& progress) { report(ReportOf(progress)); }, &cancel};
+          // No password prompt may hang the window: ssh asks nobody here.
+          options.mayPrompt = false;
+          outcome = RunOnBoard(app_.CurrentBoard(), snapshot, app_.Outputs(), options);
         },
         kProgressDelayMs, [&cancel] { cancel.Cancel(); });
   } catch (const std::exception& error) {
@@ -323,7 +336,7 @@ void MainWindow::WriteOnChange() {
 }
 
 void MainWindow::StartWatching() {
-  const std::string file = app_.CurrentSettings().dataFileName;
+  const std::string file = DataFilePath();
   std::string error;
   if (!IsDataFileName(file)) {
     ShowWarning(this, kUnexpectedFormatMessage);
@@ -344,7 +357,7 @@ void MainWindow::StopWatching() {
 }
 
 void MainWindow::RewatchIfOn() {
-  if (!watcher_ || watcher_->Path() == app_.CurrentSettings().dataFileName) return;
+  if (!watcher_ || watcher_->Path() == DataFilePath()) return;
   watcher_.reset();
   StartWatching();
 }
@@ -386,6 +399,7 @@ void MainWindow::SaveSettingCommand() {
 
 void MainWindow::OpenSettingCommand() {
   const SettingCommandOutcome outcome = tavrenk::OpenSettingCommand(app_.CurrentSettings());
+  if (outcome.settingsChanged) TakeDataFileName();
   ShowMessages(outcome.messages);
   if (outcome.settingsChanged) InvalidateClient();
   RewatchIfOn();

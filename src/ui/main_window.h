@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/settings.h"
@@ -89,7 +90,12 @@ class MainWindow final : public QMainWindow {
  private:
   void BuildMenu(const MenuTemplate& menu);
   void ShowMessages(const std::vector<std::string>& messages);
-  DownloadOutcome DownloadOnBoard(const Settings& settings, const DownloadOptions& options);
+  // The data file's name becomes absolute as it is taken (start-up, Open
+  // setting, Select, a drop), so that a move of the current directory (the
+  // file dialog makes one) changes no download; the name itself, as the
+  // status display shows it and Save setting writes it, stays as it was.
+  void TakeDataFileName();
+  std::string DataFilePath() const;
   void OnDataFileChanged(const std::string& error);
   void StartWatching();
   void StopWatching();
@@ -102,9 +108,10 @@ class MainWindow final : public QMainWindow {
   QWidget* client_;
   Accelerators accelerators_;
   std::unique_ptr<ChangeWatcher> watcher_;
-  bool busy_ = false;           // a download (with its box) is under way
-  bool changePending_ = false;  // a change came while busy
-  bool lastCancelled_ = false;  // the title tells of the cancel
+  bool busy_ = false;                                  // a download (with its box) is under way
+  bool changePending_ = false;                         // a change came while busy
+  bool lastCancelled_ = false;                         // the title tells of the cancel
+  std::pair<std::string, std::string> takenDataFile_;  // the name, and its path when taken
 };
 
 }  // namespace tavrenk

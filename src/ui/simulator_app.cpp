@@ -1,13 +1,14 @@
 #include "ui/simulator_app.h"
 
 #include <QApplication>
+#include <iostream>
 
 #include "ui/main_window.h"
 
 namespace tavrenk {
 
-SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile)
-    : board_(std::move(board)), startupDataFile_(std::move(startupDataFile)) {
+SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile, RunOutputs outputs)
+    : board_(std::move(board)), startupDataFile_(std::move(startupDataFile)), outputs_(std::move(outputs)) {
   // The loop ends with the main window, not with the last window: the help
   // window goes with it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -16,8 +17,16 @@ SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startup
 // The windows go first, while the state they reach is still there.
 SimulatorApp::~SimulatorApp() { delete mainWindow_.data(); }
 
-void SimulatorApp::InitInstance() {
+bool SimulatorApp::InitInstance(std::string* problem) {
   mainWindow_ = new MainWindow(*this);
+  // The data file the window starts with: the one named, else SimFile=.
+  Settings first = settings_;
+  if (startupDataFile_) first.dataFileName = *startupDataFile_;
+  if (const DownloadOutcome checked = CheckOutputs(*board_.board, outputs_, first); !checked.Succeeded()) {
+    if (problem) *problem = checked.message;
+    delete mainWindow_.data();
+    return false;
+  }
   // Only the loop that Run started ends with it.
   QObject::connect(mainWindow_, &QObject::destroyed, [this] {
     if (running_) QCoreApplication::exit(0);
@@ -26,12 +35,16 @@ void SimulatorApp::InitInstance() {
   mainWindow_->LoadAccelerators();
   // After the configuration file, so that the name replaces its SimFile=.
   if (startupDataFile_) mainWindow_->ChooseDataFile(*startupDataFile_);
+  return true;
 }
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
 
 int SimulatorApp::Run() {
-  InitInstance();
+  if (std::string problem; !InitInstance(&problem)) {
+    std::cerr << "tavrenk: " << problem << '\n';
+    return kStatusUsage;
+  }
   running_ = true;
   QApplication::exec();
   running_ = false;

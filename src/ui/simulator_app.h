@@ -6,6 +6,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
+#include "engine/run.h"
 #include "parport/parport_survey.h"
 #include "ui/layout_units.h"
 
@@ -21,16 +22,20 @@ class SimulatorApp final {
  public:
   // startupDataFile: a name from the command line, selected once the
   // window is up, as Select would select it.
-  explicit SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt);
+  // outputs: the files each download writes besides (--trace), by absolute name.
+  explicit SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt,
+                        RunOutputs outputs = {});
   ~SimulatorApp();
   SimulatorApp(const SimulatorApp&) = delete;
   SimulatorApp& operator=(const SimulatorApp&) = delete;
 
-  // Makes and shows the main window (which loads the settings), loads its
-  // accelerator table, then selects the start-up data file.
-  void InitInstance();
+  // Makes the main window (which loads the settings); when the outputs may
+  // be written for its data file, shows it, loads its accelerator table,
+  // then selects the start-up data file. Else false with the reason in
+  // problem, and no window opens.
+  bool InitInstance(std::string* problem = nullptr);
   // InitInstance, then the event loop until the main window is destroyed.
-  // Returns the program's exit status.
+  // Returns the program's exit status (64 when the window did not open).
   int Run();
 
   Settings& CurrentSettings() { return settings_; }
@@ -40,10 +45,9 @@ class SimulatorApp final {
   HelpWindow* Help() const { return helpWindow_; }
   void SetHelpWindow(HelpWindow* window) { helpWindow_ = window; }
 
-  // The board on this computer; only when Remote() names none.
-  PortProvider& Ports() { return *board_.provider; }
-  // The board on another computer, reached through ssh.
-  const std::optional<SshTarget>& Remote() const { return board_.remote; }
+  // The board every download runs on, and what each writes besides.
+  Board& CurrentBoard() { return *board_.board; }
+  const RunOutputs& Outputs() const { return outputs_; }
 
   // The parallel ports of this computer, as the settings dialog lists them.
   PortSurvey SurveyPorts() const { return SurveyParports(*portSystem_, portLocations_); }
@@ -58,6 +62,7 @@ class SimulatorApp final {
   LayoutUnits units_;
   BoardChoice board_;
   std::optional<std::string> startupDataFile_;
+  RunOutputs outputs_;
   std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
   ParportLocations portLocations_;
   QPointer<MainWindow> mainWindow_;

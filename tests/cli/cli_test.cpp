@@ -192,7 +192,9 @@ TEST(Cli, AnOutputThatCannotBeCreatedStopsTheRunBeforeThePort) {
       RunCli({"write", file, "--board", "emulator", "--port", "378", "--trace", "t.trace", "--dump", "none/out.bin"},
              dir.Path());
   EXPECT_EQ(run.status, 73);
-  EXPECT_EQ(run.err, "Can't create dump file none/out.bin: No such file or directory\n");
+  // The name was made absolute when it was taken.
+  EXPECT_EQ(run.err,
+            "Can't create dump file " + (dir.Path() / "none/out.bin").string() + ": No such file or directory\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
       << "no trace, no temporary";
 }

@@ -78,6 +78,8 @@ const OutputCase kOutputCases[] = {
      Left::kNothing},
     {"dump names the data file", Write({"v.mcs", "--dump", "v.mcs"}), kNoPreparation, Launch::kAlone, 64, "",
      Left::kNothing},
+    {"trace names a data file not written yet", Write({"new.mcs", "--watch", "--trace", "new.mcs"}), kNoPreparation,
+     Launch::kAlone, 64, "", Left::kNothing},
     {"trace names the configuration file", Write({"v.mcs", "--trace", "tavrenk.cfg"}), kNoPreparation, Launch::kAlone,
      64, "", Left::kNothing},
     {"dump names the configuration file", Write({"v.mcs", "--dump=tavrenk.cfg"}), kNoPreparation, Launch::kAlone, 64,

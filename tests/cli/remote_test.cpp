@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <thread>
 
 #include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/data_files.h"
 
 namespace tavrenk {
@@ -33,6 +35,11 @@ case "$STANDIN_MODE" in
   drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
   killed) kill -9 $$ ;;
   silent) exit 0 ;;
+  change)
+    # The data file changes after the far side has read 3000 bytes; the far
+    # side's own lines are kept in far-err.
+    { dd bs=1 count=3000 2>/dev/null; touch -d @0 "$STANDIN_FILE"; cat; } | sh -c "$command" 2> far-err
+    cat far-err >&2 ;;
   leftover)
     sh -c "$command"; status=$?
     (i=0; while [ ! -e released ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done; : > leftover-ended) &
@@ -59,6 +66,7 @@ class RemoteTest : public ::testing::Test {
     args.insert(args.begin(), {TAVRENK_CLI_PATH, "write"});
     const std::string cliFolder = std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string();
     env_ = {"TAVRENK_SSH=" + (dir_.Path() / "ssh-standin").string(), "STANDIN_MODE=" + mode,
+            "STANDIN_FILE=" + (dir_.Path() / "big.mcs").string(),
             "PATH=" + (withoutCli ? std::string() : cliFolder + ":") + "/usr/bin:/bin"};
     return ChildProcess(args, dir_.Path(), env_);
   }
@@ -87,14 +95,16 @@ TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string size = std::to_string(std::filesystem::file_size(kBlinky));
   EXPECT_EQ(run.err, "progress start 0 " + size + "\nprogress configure 0 " + size + "\nprogress send 0 " + size +
-                         "\nprogress send " + size + " " + size + "\nprogress check " + size + " " + size + "\n");
+                         "\nprogress send " + size + " " + size + "\nprogress check " + size + " " + size +
+                         "\nresult 0\n");
   // ssh's own options, then "--", the destination, and one command line of
   // quoted words built from the checked settings.
   EXPECT_EQ(SshArgs(),
             (std::vector<std::string>{
                 "-T", "-e", "none", "-o", "ServerAliveInterval=10", "-o", "ServerAliveCountMax=3", "--", "anna@lab-pc",
                 "'tavrenk-cli' 'write' '-' '--format' 'rbt' '--no-config' '--memory' '4' '--reset' "
-                "'high' '--port' '278' '--board' 'emulator' '--progress=lines'"}));
+                "'high' '--port' '278' '--board' 'emulator' '--progress=lines' '--size' '" +
+                    size + "'"}));
 }
 
 TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
@@ -118,7 +128,7 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
        "run",
        false,
        101,
-       "Error in file: Illegal character\nline 1 of standard input: \":02000002000X\"\n"},
+       "Error in file: Illegal character\nline 1 of bad.mcs: \":02000002000X\"\n"},
       {"no tavrenk-cli there",
        {kBlinky, "--board", "ssh:lab:emulator"},
        "run",
@@ -200,15 +210,48 @@ TEST_F(RemoteTest, DataFromStandardInputGoesThereAndACancelStopsIt) {
   }
   child.Signal(SIGINT);
   std::istringstream rest(child.RestOfErr());
-  std::string line, last;
-  while (std::getline(rest, line)) {
-    if (!last.empty()) {
-      EXPECT_EQ(last.rfind("progress ", 0), 0u) << last;
-    }
-    last = line;
-  }
-  EXPECT_EQ(last, "Download cancelled: the target stays in reset");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(rest, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u);
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("progress ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[lines.size() - 2], "Download cancelled: the target stays in reset");
+  EXPECT_EQ(lines.back(), "result 40");
   EXPECT_EQ(child.Wait(), 130);
+}
+
+TEST_F(RemoteTest, AFileChangedWhileItIsStreamedGivesTwentyFourAndNoLoadThere) {
+  // Larger than every pipe on the way, so that the change comes mid-stream.
+  dir_.Write("big.mcs", McsFile(PatternBytes(100000)));
+  const Result run =
+      Run({"big.mcs", "--board", "ssh:lab:emulator", "--port", "378", "--memory", "5", "--no-config"}, "change");
+  EXPECT_EQ(run.status, 24);
+  EXPECT_EQ(run.err, "The data file changed while it was being read\n");
+  // The far side never finished the load: it saw a stream short of its size.
+  std::string far;
+  for (int i = 0; i < 100 && far.find("result ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    far = ReadWholeFile(dir_.Path() / "far-err");
+  }
+  EXPECT_EQ(far.find("result 0"), std::string::npos) << far;
+  EXPECT_NE(far.find("result 24"), std::string::npos) << far;
+}
+
+TEST_F(RemoteTest, EveryResultCodeComesBackWholeWithItsMessage) {
+  dir_.Write("bad.bit", "not a bitstream at all");
+  std::string rbt = RbtFile(PatternBytes(200));
+  rbt.replace(rbt.find("Header line 5"), 13, "Bits:\t999");
+  dir_.Write("count.rbt", rbt);
+  // A .bit code above 255, an RBT code, and a board text the far side
+  // refuses before any run.
+  for (const auto& [file, board] : {std::pair{"bad.bit", "emulator"}, std::pair{"count.rbt", "emulator"},
+                                    std::pair{"count.rbt", "emulator:fast"}}) {
+    SCOPED_TRACE(file + std::string(" ") + board);
+    const CliRun local = RunCli({"write", file, "--board", board, "--port", "378", "--no-config"}, dir_.Path());
+    const Result remote = Run({file, "--board", "ssh:lab:" + std::string(board), "--port", "378", "--no-config"});
+    EXPECT_NE(local.status, 0);
+    EXPECT_EQ(remote.status, local.status);
+    EXPECT_EQ(remote.err, local.err);
+  }
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(CliCancel, ASignalStopsTheDownloadWritesTraceAndDumpAndSetsTheStatus) {
     ASSERT_TRUE(child.Write(firstPart));
     ASSERT_TRUE(child.ErrLineStartingWith("progress send " + std::to_string(firstPart.size())));
     child.Signal(signalNumber);
-    EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\n");
+    EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\nresult 40\n");
     EXPECT_EQ(child.Wait(), status);
 
     const std::string dump = ReadWholeFile(dir.Path() / "c.bin");

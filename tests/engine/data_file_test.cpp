@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "board/emulated_board.h"
-#include "board_choice/board_choice.h"
 #include "engine/download.h"
 #include "support/data_files.h"
 
@@ -32,9 +31,9 @@ FileRun DownloadFile(const std::string& path, const ProgressCallback& progress =
   SetDefaultSettings(settings);
   settings.dataFileName = path;
   settings.portAddress = "378";
-  BoardChoice board = ChooseBoard("emulator");
-  FileRun run{Download(settings, *board.provider, progress)};
-  const auto emulated = LastEmulatedBoard(*board.provider);
+  EmulatorProvider board;
+  FileRun run{Download(settings, board, progress)};
+  const auto emulated = board.LastBoard();
   run.released = emulated && emulated->TargetReleased();
   return run;
 }

@@ -342,12 +342,12 @@ TEST(DownloadResultTable, BitstreamFileCodesAreFileErrors) {
 
 TEST(ChooseBoard, ParsesEveryForm) {
   EXPECT_TRUE(ChooseBoard("emulator").emulated);
-  EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").provider);
+  EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").board);
   EXPECT_FALSE(ChooseBoard("parport").emulated);
-  EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").provider);
+  EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").board);
   for (const char* bad : {"emulator:fast", "serial", "", "emulatorx", "parportx"}) {
     const BoardChoice choice = ChooseBoard(bad);
-    EXPECT_FALSE(choice.provider) << bad;
+    EXPECT_FALSE(choice.board) << bad;
     EXPECT_FALSE(choice.error.empty()) << bad;
   }
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "board_choice/board_choice.h"
+#include "board/emulated_board.h"
 #include "engine/download.h"
 #include "support/board_run.h"
 #include "support/data_files.h"
@@ -36,10 +36,10 @@ TEST(RealFiles, LoadAsTheirLayoutSays) {
     SetDefaultSettings(settings);
     settings.dataFileName = (root / file.name).string();
     settings.portAddress = "378";
-    BoardChoice board = ChooseBoard("emulator");
-    const DownloadOutcome outcome = Download(settings, *board.provider);
+    EmulatorProvider board;
+    const DownloadOutcome outcome = Download(settings, board);
     EXPECT_EQ(outcome.status, file.status) << file.name << ": " << outcome.message;
-    const auto emulated = LastEmulatedBoard(*board.provider);
+    const auto emulated = board.LastBoard();
     EXPECT_EQ(emulated ? emulated->ByteCounter() : 0u, file.stored) << file.name;
   }
 }
@@ -56,8 +56,8 @@ TEST(RealFiles, LongRecordsOfAFirmwareTreeLoadOnceItsCommentsAreGone) {
   SetDefaultSettings(settings);
   settings.dataFileName = dir.Write("fxs.mcs", text);
   settings.portAddress = "378";
-  BoardChoice board = ChooseBoard("emulator");
-  const DownloadOutcome asItStands = Download(settings, *board.provider);
+  EmulatorProvider board;
+  const DownloadOutcome asItStands = Download(settings, board);
   EXPECT_EQ(asItStands.status, 102);
   EXPECT_EQ(asItStands.hint, "line 1 of " + settings.dataFileName + ": \"#\"");
 

@@ -146,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, IoportRefusal, ::testing::ValuesIn(kRefusals),
 
 TEST(IoportBoardChoice, IoportIsABoardOfItsOwn) {
   const BoardChoice ioport = ChooseBoard("ioport");
-  EXPECT_TRUE(ioport.provider);
+  EXPECT_TRUE(ioport.board);
   EXPECT_FALSE(ioport.emulated);
   const BoardChoice unknown = ChooseBoard("ioport:378");
-  EXPECT_FALSE(unknown.provider);
+  EXPECT_FALSE(unknown.board);
   EXPECT_NE(unknown.error.find("ioport"), std::string::npos) << unknown.error;
 }
 

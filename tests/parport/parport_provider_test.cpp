@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/run.h"
 #include "link/download_result.h"
 #include "link/simulator_link.h"
 #include "parport/parport_fakes.h"
@@ -232,6 +234,25 @@ TEST(ParportRealSystem, FactoryLooksUpTheKernelsPorts) {
   const PortOpening opening = provider->Open(0x378);
   EXPECT_FALSE(opening.port);
   EXPECT_NE(opening.error.find("No parallel port at 0x378"), std::string::npos) << opening.error;
+}
+
+// An unplugged adapter: the kernel refuses every PPWDATA after the claim.
+// The download's message gets the reason on a second line.
+TEST(ParportProviderTest, AFailedWriteMidRunIsToldAfterTheCommunicationMessage) {
+  TempTree tree;
+  auto kernel = std::make_shared<FakeKernel>();
+  kernel->writeError = ENODEV;
+  std::unique_ptr<Board> board = MakeLocalBoard(
+      std::make_unique<ParportProvider>("/dev/parport3", ParportLocations{tree.Path("no-proc"), "/dev"}, kernel));
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.dataFileName = tree.Path("d.mcs");
+  { std::ofstream(settings.dataFileName) << ":020000020000FC\n:00000001FF\n"; }
+  settings.portAddress = "378";
+  const DownloadOutcome outcome = RunOnBoard(*board, settings, {}, {});
+  EXPECT_EQ(outcome.status, 110);
+  EXPECT_EQ(outcome.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, outcome), "PPWDATA on /dev/parport3 failed: No such device");
 }
 
 }  // namespace

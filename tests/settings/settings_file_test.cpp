@@ -487,14 +487,21 @@ TEST_F(SettingsFileTest, SaveKeepsTheOldFilesPermissionsAndGivesANewOneTheUsualO
   ::umask(oldMask);
 }
 
+// A live link and a dangling one alike (the rule of trace and dump too):
+// the file it names is written, and the link stays.
 TEST_F(SettingsFileTest, SaveThroughASymbolicLinkUpdatesTheFileItNames) {
-  const std::string real = PathOf("real.cfg");
-  WriteBytes(real, kOldFile);
-  fs::create_symlink("real.cfg", ConfigPath());
-  ASSERT_TRUE(WriteSettingsFile(Defaults(), nullptr, ConfigPath()));
-  EXPECT_TRUE(fs::is_symlink(ConfigPath()));
-  EXPECT_EQ(ReadBytes(real), kDefaultsFile);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"real.cfg", kSettingsFileName}));
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "live");
+    const std::string real = PathOf("real.cfg");
+    fs::remove(real);
+    fs::remove(ConfigPath());
+    if (!dangling) WriteBytes(real, kOldFile);
+    fs::create_symlink("real.cfg", ConfigPath());
+    ASSERT_TRUE(WriteSettingsFile(Defaults(), nullptr, ConfigPath()));
+    EXPECT_TRUE(fs::is_symlink(ConfigPath()));
+    EXPECT_EQ(ReadBytes(real), kDefaultsFile);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"real.cfg", kSettingsFileName}));
+  }
 }
 
 // --- the two commands and the start-up load ---------------------------------

@@ -149,7 +149,8 @@ TEST(DecoderAndCli, ACancelledLoadGivesTheBytesDumpWrites) {
   ASSERT_TRUE(child.Write(firstPart));
   ASSERT_TRUE(child.ErrLineStartingWith("progress send " + std::to_string(firstPart.size())));
   child.Signal(SIGINT);
-  EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\n");
+  // The message, then the progress lines' closing result.
+  EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\nresult 40\n");
   ASSERT_EQ(child.Wait(), 130);
   const std::string dump = ReadWholeFile(dir.Path() / "dump.bin");
   EXPECT_GT(dump.size(), 1000u);

@@ -137,5 +137,63 @@ TEST_F(DataFileSelectionTest, CancelKeepsTheNameButTheDirectoryFollowsTheWalk) {
   EXPECT_EQ(Select({""}).directory, std::filesystem::canonical(Here() / "sub").string());
 }
 
+// The rule of the engine, through the desktop program: a trace over the data
+// file is refused before the window opens, and at F6 when Select made the
+// trace's name the data file.
+TEST_F(DataFileSelectionTest, ATraceOverTheDataFileIsRefused) {
+  const std::string data = Scratch().Write("v.mcs", McsFile(PatternBytes(10)));
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", "v.mcs", outputs.trace).Succeeded());
+  SimulatorApp app(Emulator(), data, outputs);
+  std::string problem;
+  EXPECT_FALSE(app.InitInstance(&problem));
+  EXPECT_EQ(problem, "--trace " + *outputs.trace + " is the data file " + data + "; name another file");
+  EXPECT_EQ(app.Main(), nullptr);
+
+  Start(Emulator(), std::nullopt, outputs);
+  Select({"v.mcs"});
+  Main().ExecuteCommand(kCmdWriteIntoSimulator);
+  ASSERT_EQ(WarningTexts().size(), 1u);
+  EXPECT_EQ(WarningTexts()[0].rfind("--trace ", 0), 0u) << WarningTexts()[0];
+  EXPECT_EQ(ReadWholeFile(data), McsFile(PatternBytes(10)));
+  EXPECT_EQ(LastBoard(), nullptr) << "no download";
+}
+
+// Names taken at the start stay where they were taken: a relative trace
+// and a relative SimFile= after a look into another folder.
+TEST_F(DataFileSelectionTest, AWalkInTheDialogMovesNoNameTakenBefore) {
+  const std::vector<std::uint8_t> bytes = PatternBytes(50);
+  Scratch().Write("w.mcs", McsFile(bytes));
+  Scratch().Write("tavrenk.cfg", "[Setting]\r\nAddress=378\r\nSimFile=w.mcs\r\n");
+  std::filesystem::create_directory(Here() / "sub");
+  Scratch().Write("sub/w.mcs", McsFile(PatternBytes(60, 9)));
+  Scratch().Write("sub/notes.txt", "keep");
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", "notes.txt", outputs.trace).Succeeded());
+  Start(Emulator(), std::nullopt, outputs);
+  Select({"sub", ""});
+  ASSERT_EQ(std::filesystem::current_path(), std::filesystem::canonical(Here() / "sub"));
+  Main().ExecuteCommand(kCmdWriteIntoSimulator);
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+  EXPECT_EQ(ReadWholeFile(Here() / "sub" / "notes.txt"), "keep");
+  EXPECT_FALSE(ReadWholeFile(Here() / "notes.txt").empty());
+  ASSERT_NE(LastBoard(), nullptr);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), LastBoard()->Memory().begin())) << "the start folder's w.mcs";
+  EXPECT_EQ(CurrentSettings().dataFileName, "w.mcs") << "shown and saved as it was read";
+
+  // Write on change watches that file too, and loads it on a change.
+  Main().ExecuteCommand(kCmdWriteOnChange);
+  ASSERT_TRUE(Main().WatchingDataFile());
+  const std::vector<std::uint8_t> changed = PatternBytes(70, 3);
+  Scratch().Write("w.mcs", McsFile(changed));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return LastBoard() && LastBoard()->StoredByteCount() == changed.size() &&
+               std::equal(changed.begin(), changed.end(), LastBoard()->Memory().begin());
+      },
+      10000));
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tavrenk::testing

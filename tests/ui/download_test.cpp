@@ -22,7 +22,7 @@ class DownloadTest : public UiTest {
     settings.memoryFlags[static_cast<std::size_t>(memoryIndex)] = 1;
     settings.portAddress = address;
   }
-  std::shared_ptr<EmulatedBoard> Board() { return LastEmulatedBoard(App().Ports()); }
+  std::shared_ptr<EmulatedBoard> Board() { return LastBoard(); }
 };
 
 TEST_F(DownloadTest, SuccessfulDownloadShowsNothingAndFillsTheBoard) {
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Holds every download at the opening of the port until released.
 class GatedPorts final : public PortProvider {
  public:
-  GatedPorts() : inner_(ChooseBoard("emulator").provider) {}
+  GatedPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
   PortOpening Open(std::uint16_t address) override {
     std::unique_lock lock(mutex_);
     waiting_ = true;
@@ -135,14 +135,14 @@ class GatedPorts final : public PortProvider {
     const std::lock_guard lock(mutex_);
     return waiting_;
   }
-  PortProvider& Inner() { return *inner_; }
+  EmulatorProvider& Inner() { return *inner_; }
   int Opens() {
     const std::lock_guard lock(mutex_);
     return opens_;
   }
 
  private:
-  std::unique_ptr<PortProvider> inner_;
+  std::unique_ptr<EmulatorProvider> inner_;
   std::mutex mutex_;
   std::condition_variable opened_;
   bool waiting_ = false;
@@ -155,7 +155,7 @@ class GatedPorts final : public PortProvider {
 TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
   auto gated = std::make_unique<GatedPorts>();
   GatedPorts& gate = *gated;
-  Start(BoardChoice{std::move(gated), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(gated)), true, {}});
   Choose(Scratch().Write("design.mcs", McsFile(PatternBytes(3000))));
 
   int paints = 0;
@@ -200,7 +200,7 @@ TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  const auto board = LastEmulatedBoard(gate.Inner());
+  const auto board = gate.Inner().LastBoard();
   ASSERT_NE(board, nullptr);
   EXPECT_TRUE(board->TargetReleased());
   // One download only: the F6 pressed meanwhile did not start another.

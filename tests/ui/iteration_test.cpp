@@ -1,7 +1,9 @@
 // The desktop program in a developer's loop: Cancel in the progress
 // dialog, "Write on change", a data file dropped on the window, and a board
 // reached through ssh.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,8 +36,7 @@ class IterationTest : public UiTest {
     }
     return nullptr;
   }
-  std::string Stored(PortProvider& ports) {
-    const auto board = LastEmulatedBoard(ports);
+  std::string Stored(const std::shared_ptr<EmulatedBoard>& board) {
     if (!board) return {};
     const auto memory = board->Memory();
     return std::string(memory.begin(), memory.begin() + board->StoredByteCount());
@@ -45,7 +46,7 @@ class IterationTest : public UiTest {
 // Holds the download at the opening of the port until released.
 class HeldPorts final : public PortProvider {
  public:
-  HeldPorts() : inner_(ChooseBoard("emulator").provider) {}
+  HeldPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
   PortOpening Open(std::uint16_t address) override {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return go_; });
@@ -58,10 +59,10 @@ class HeldPorts final : public PortProvider {
     }
     released_.notify_all();
   }
-  PortProvider& Inner() { return *inner_; }
+  EmulatorProvider& Inner() { return *inner_; }
 
  private:
-  std::unique_ptr<PortProvider> inner_;
+  std::unique_ptr<EmulatorProvider> inner_;
   std::mutex mutex_;
   std::condition_variable released_;
   bool go_ = false;
@@ -70,7 +71,7 @@ class HeldPorts final : public PortProvider {
 TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   auto held = std::make_unique<HeldPorts>();
   HeldPorts& ports = *held;
-  Start(BoardChoice{std::move(held), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(held)), true, {}});
   Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
   bool clicked = false;
   QTimer::singleShot(800, [&] {
@@ -87,7 +88,7 @@ TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
   EXPECT_EQ(Main().windowTitle().toStdString(),
             "Tavrenk (emulated board) - Download cancelled: the target stays in reset");
-  const auto board = LastEmulatedBoard(ports.Inner());
+  const auto board = ports.Inner().LastBoard();
   ASSERT_NE(board, nullptr);
   EXPECT_FALSE(board->TargetReleased());
 
@@ -111,12 +112,12 @@ TEST_F(IterationTest, WriteOnChangeLoadsAfterTheFileIsReplaced) {
   EXPECT_EQ(Main().windowTitle().toStdString(), "Tavrenk (emulated board) - watching design.mcs");
   // Switched on, it loads at once, as write --watch does.
   const std::string loaded(first.begin(), first.end());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(App().Ports()) == loaded; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(LastBoard()) == loaded; }, 10000));
 
   Scratch().Write("design.mcs.new", McsFile(second));
   std::filesystem::rename(Scratch().Path() / "design.mcs.new", file);
   const std::string expected(second.begin(), second.end());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(App().Ports()) == expected; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Stored(LastBoard()) == expected; }, 10000));
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
 
   // A failure shows its box as usual, and the watch goes on.
@@ -191,6 +192,42 @@ TEST_F(IterationTest, ABoardThroughSshIsAskedWithoutAPasswordPrompt) {
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Error in communication with Simulator"});
   const std::string args = ReadWholeFile(Scratch().Path() / "ssh-args");
   EXPECT_NE(args.find("-o\nBatchMode=yes\n--\nlab\n"), std::string::npos) << args;
+}
+
+// A trace on a named pipe holds no window: without a reader it fails at
+// once with a box; with one that never reads, Cancel ends the run, and the
+// progress dialog stays on the screen until it has ended.
+TEST_F(IterationTest, ATraceOnAPipeNeverHoldsTheWindow) {
+  const std::string fifo = (Here() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", fifo, outputs.trace).Succeeded());
+  Start(Emulator(), std::nullopt, outputs);
+  Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
+  Main().WriteIntoSimulator();
+  EXPECT_EQ(WarningTexts(),
+            std::vector<std::string>{"Can't create trace file " + fifo + ": " + std::string(kNoReaderReason)});
+
+  warnings.clear();
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  bool clicked = false;
+  bool shownAfterCancel = false;
+  QTimer::singleShot(800, [&] {
+    auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(progress, nullptr);
+    QTest::mouseClick(progress->findChildren<QPushButton*>().front(), Qt::LeftButton);
+    clicked = true;
+    shownAfterCancel = progress->isVisible();
+  });
+  Main().WriteIntoSimulator();
+  ::close(reader);
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(shownAfterCancel);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Main().windowTitle().toStdString(),
+            "Tavrenk (emulated board) - Download cancelled: the target stays in reset");
 }
 
 }  // namespace

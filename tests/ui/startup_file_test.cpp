@@ -49,7 +49,7 @@ TEST_P(StartupFileCases, SelectsAsSelectWould) {
   if (c.exists) Scratch().Write(relative, McsFile(PatternBytes(100)));
   const std::string stored = (fs::canonical(Here()) / relative).string();
 
-  Start(ChooseBoard("emulator"), StartupDataFileName(relative));
+  Start(Emulator(), StartupDataFileName(relative));
 
   EXPECT_EQ(CurrentSettings().dataFileName, c.selected ? stored : kConfiguredFile);
   EXPECT_EQ(Shown(), CurrentSettings().dataFileName);
@@ -78,16 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupFileTest, TheFileLoadsAndAMissingOneIsReportedByTheDownload) {
   const std::vector<std::uint8_t> data = PatternBytes(3000);
   Scratch().Write("design.rbt", RbtFile(data));
-  Start(ChooseBoard("emulator"), StartupDataFileName("design.rbt"));
+  Start(Emulator(), StartupDataFileName("design.rbt"));
   Main().ExecuteCommand(kCmdWriteIntoSimulator);
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
-  const auto board = LastEmulatedBoard(App().Ports());
+  const auto board = LastBoard();
   ASSERT_NE(board, nullptr);
   EXPECT_TRUE(board->TargetReleased());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), board->Memory().begin()));
 
   const std::string gone = (fs::canonical(Here()) / "gone.mcs").string();
-  Start(ChooseBoard("emulator"), StartupDataFileName("gone.mcs"));
+  Start(Emulator(), StartupDataFileName("gone.mcs"));
   Main().ExecuteCommand(kCmdWriteIntoSimulator);
   EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Can't open data file " + gone + ": No such file or directory"});
 }

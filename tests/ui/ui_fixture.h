@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/emulated_board.h"
 #include "board_choice/board_choice.h"
 #include "support/data_files.h"
 #include "ui/framework/window_warning.h"
@@ -168,10 +169,11 @@ class UiTest : public ::testing::Test {
     std::filesystem::current_path(previousDirectory_);
   }
 
-  SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt) {
+  SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt,
+                      RunOutputs outputs = {}) {
     app_.reset();
     SettleWindows();
-    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile));
+    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile), std::move(outputs));
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
@@ -179,7 +181,17 @@ class UiTest : public ::testing::Test {
     SettleWindows();
     return *app_;
   }
-  SimulatorApp& Start(std::string_view boardText = "emulator") { return Start(ChooseBoard(boardText)); }
+  SimulatorApp& Start(std::string_view boardText = "emulator") {
+    return Start(boardText == "emulator" ? Emulator() : ChooseBoard(boardText));
+  }
+  // The emulated board, its provider kept for the test to look behind.
+  BoardChoice Emulator() {
+    auto provider = std::make_unique<EmulatorProvider>();
+    emulator_ = provider.get();
+    return BoardChoice{MakeLocalBoard(std::move(provider), [this] { return emulator_->StoredBytes(); }), true, {}};
+  }
+  // The board of the last download of the board Emulator() made.
+  std::shared_ptr<EmulatedBoard> LastBoard() const { return emulator_ ? emulator_->LastBoard() : nullptr; }
 
   SimulatorApp& App() { return *app_; }
   MainWindow& Main() { return *app_->Main(); }
@@ -211,6 +223,7 @@ class UiTest : public ::testing::Test {
   std::vector<Warning> warnings;
 
  private:
+  EmulatorProvider* emulator_ = nullptr;
   ScratchDir scratch_;
   std::filesystem::path previousDirectory_;
   WarningCapture previousCapture_;

@@ -67,6 +67,9 @@ void RunInBackground(QWidget* owner, const QString& caption, const QString& firs
   dialog.setWindowTitle(caption);
   if (onCancel) {
     dialog.setCancelButtonText(QStringLiteral("Cancel"));
+    // The dialog stays until the work has ended: a window left modal
+    // without it would look dead.
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&onCancel, &dialog] {
       dialog.setLabelText(QStringLiteral("Cancelling..."));
       onCancel();

@@ -1,0 +1,89 @@
+#include "engine/board.h"
+
+#include <utility>
+
+#include "engine/remote_download.h"
+
+namespace tavrenk {
+
+namespace {
+
+// Puts a TracingPort in front of the port the inner provider opens.
+class TracingProvider final : public PortProvider {
+ public:
+  TracingProvider(PortProvider& inner, BoardTrace& trace) : inner_(inner), trace_(trace) {}
+  PortOpening Open(std::uint16_t address) override {
+    PortOpening opening = inner_.Open(address);
+    if (opening.port && !tracer_) {
+      tracer_ = std::make_shared<TracingPort>(opening.port,
+                                              MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), address));
+      opening.port = tracer_;
+    }
+    return opening;
+  }
+  bool UsesIoAddress() const override { return inner_.UsesIoAddress(); }
+  // Writes the rest of the trace; the run puts the file in place.
+  void Finish() {
+    if (tracer_) tracer_->Finish(&trace_.error);
+  }
+
+ private:
+  PortProvider& inner_;
+  BoardTrace& trace_;
+  std::shared_ptr<TracingPort> tracer_;
+};
+
+class LocalBoard final : public Board {
+ public:
+  LocalBoard(std::unique_ptr<PortProvider> ports, std::function<std::span<const std::uint8_t>()> storedBytes)
+      : ports_(std::move(ports)), storedBytes_(std::move(storedBytes)) {}
+
+  bool UsesIoAddress() const override { return ports_->UsesIoAddress(); }
+  bool Traces() const override { return true; }
+  bool Dumps() const override { return static_cast<bool>(storedBytes_); }
+  std::span<const std::uint8_t> StoredBytes() const override {
+    return storedBytes_ ? storedBytes_() : std::span<const std::uint8_t>{};
+  }
+
+  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
+    if (!trace) return Download(settings, *ports_, options);
+    TracingProvider traced(*ports_, *trace);
+    DownloadOutcome outcome = Download(settings, traced, options);
+    traced.Finish();
+    return outcome;
+  }
+
+ private:
+  std::unique_ptr<PortProvider> ports_;
+  std::function<std::span<const std::uint8_t>()> storedBytes_;
+};
+
+// The ports are on the far side: only its tavrenk-cli can trace or dump them.
+class SshBoard final : public Board {
+ public:
+  SshBoard(SshTarget target, bool usesIoAddress) : target_(std::move(target)), usesIoAddress_(usesIoAddress) {}
+
+  bool UsesIoAddress() const override { return usesIoAddress_; }
+  bool Traces() const override { return false; }
+  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
+    return RemoteDownload(target_, settings, options, usesIoAddress_);
+  }
+  std::string Destination() const override { return target_.Destination(); }
+
+ private:
+  SshTarget target_;
+  bool usesIoAddress_;
+};
+
+}  // namespace
+
+std::unique_ptr<Board> MakeLocalBoard(std::unique_ptr<PortProvider> ports,
+                                      std::function<std::span<const std::uint8_t>()> storedBytes) {
+  return std::make_unique<LocalBoard>(std::move(ports), std::move(storedBytes));
+}
+
+std::unique_ptr<Board> MakeSshBoard(SshTarget target, bool usesIoAddress) {
+  return std::make_unique<SshBoard>(std::move(target), usesIoAddress);
+}
+
+}  // namespace tavrenk

@@ -1,0 +1,131 @@
+#include "engine/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/output_file.h"
+#include "settings/settings_file.h"
+#include "ssh/child_pump.h"
+
+namespace tavrenk {
+
+namespace {
+
+constexpr std::string_view kTraceOption = "--trace";
+constexpr std::string_view kDumpOption = "--dump";
+
+DownloadOutcome Refused(std::string message) { return {kStatusUsage, std::move(message)}; }
+
+std::string Named(std::string_view option, const std::string& path) { return std::string(option) + " " + path; }
+
+// The first file the run reads that the output would be written over.
+DownloadOutcome ClashWithInputs(std::string_view option, const std::string& output, const Settings& settings,
+                                int dataDescriptor) {
+  // Data from standard input may be a file too: "< design.mcs".
+  if (dataDescriptor >= 0) {
+    if (IsFileOf(output, dataDescriptor)) {
+      return Refused(Named(option, output) + " is the data file read from standard input; name another file");
+    }
+  } else if (SameTarget(output, settings.dataFileName)) {
+    return Refused(Named(option, output) + " is the data file " + settings.dataFileName + "; name another file");
+  }
+  if (SameTarget(output, kSettingsFileName)) {
+    return Refused(Named(option, output) + " is the configuration file " + kSettingsFileName + "; name another file");
+  }
+  return {};
+}
+
+// Makes the output, or says why it cannot be made.
+std::unique_ptr<OutputFile> Create(const std::optional<std::string>& path, std::string_view what,
+                                   const CancelToken* cancel, DownloadOutcome& failure) {
+  if (!path || !failure.Succeeded()) return nullptr;
+  std::string error;
+  std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error, cancel);
+  if (!file) failure = {kStatusOutputNotWritten, "Can't create " + std::string(what) + " file " + *path + ": " + error};
+  return file;
+}
+
+// The bytes the board stored since its last load start; none when the run
+// ended before the board was reached.
+bool WriteDump(const Board& board, OutputFile& dump, std::string& error) {
+  const std::span<const std::uint8_t> stored = board.StoredBytes();
+  if (!stored.empty() && std::fwrite(stored.data(), 1, stored.size(), dump.Stream()) != stored.size()) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return dump.Commit(error);
+}
+
+// An output that failed: its line after the download's message and hint
+// (the message stays as it is), and a success is none.
+void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::string& path, const std::string& error) {
+  const std::string line = "Can't write " + std::string(what) + " file " + path + ": " + error;
+  if (outcome.Succeeded()) {
+    outcome = {kStatusOutputNotWritten, line};
+    return;
+  }
+  outcome.hint = outcome.hint.empty() ? line : MessageWithHint(outcome.hint, line);
+}
+
+}  // namespace
+
+DownloadOutcome TakeOutputName(std::string_view option, const std::string& given, std::optional<std::string>& name) {
+  if (given.empty()) return Refused(std::string(option) + " needs a FILE");
+  name = AbsoluteName(given);
+  return {};
+}
+
+DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, const Settings& settings,
+                             int dataDescriptor) {
+  if (outputs.trace && !board.Traces()) return Refused("--trace works only with a board on this computer");
+  if (outputs.dump && !board.Dumps()) return Refused("--dump works only with --board emulator");
+  for (const auto& [option, path] : {std::pair{kTraceOption, &outputs.trace}, std::pair{kDumpOption, &outputs.dump}}) {
+    if (!*path) continue;
+    if (path->value().empty()) return Refused(std::string(option) + " needs a FILE");
+    if (DownloadOutcome clash = ClashWithInputs(option, **path, settings, dataDescriptor); !clash.Succeeded()) {
+      return clash;
+    }
+  }
+  // Each would be put in place over the other.
+  if (outputs.trace && outputs.dump && SameTarget(*outputs.trace, *outputs.dump)) {
+    return Refused(Named(kDumpOption, *outputs.dump) + " is the trace file " + *outputs.trace + "; name another file");
+  }
+  return {};
+}
+
+DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                           const DownloadOptions& options) {
+  const int dataDescriptor = options.dataSource ? options.dataSource->Descriptor() : -1;
+  if (DownloadOutcome checked = CheckOutputs(board, outputs, settings, dataDescriptor); !checked.Succeeded()) {
+    return checked;
+  }
+  const bool fromSource = options.dataSource != nullptr;
+  if (DownloadOutcome checked =
+          CheckBeforePort(settings, fromSource ? options.dataFormat : DataFormat::kUnknown, board.UsesIoAddress());
+      !checked.Succeeded()) {
+    return checked;
+  }
+  // A trace to a pipe whose reader went must fail the run, not end the program.
+  const SigpipeHeld sigpipeHeld;
+  DownloadOutcome failure;
+  const std::unique_ptr<OutputFile> traceFile = Create(outputs.trace, "trace", options.cancel, failure);
+  const std::unique_ptr<OutputFile> dumpFile = Create(outputs.dump, "dump", options.cancel, failure);
+  if (!failure.Succeeded()) return failure;
+
+  std::optional<BoardTrace> trace;
+  if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
+  DownloadOutcome outcome = board.Run(settings, options, trace ? &*trace : nullptr);
+  if (trace) {
+    std::string error = trace->error;
+    if (error.empty() && !traceFile->Commit(error)) trace->error = error;
+    if (!error.empty()) AddProblem(outcome, "trace", *outputs.trace, error);
+  }
+  if (std::string error; dumpFile && !WriteDump(board, *dumpFile, error)) {
+    AddProblem(outcome, "dump", *outputs.dump, error);
+  }
+  return outcome;
+}
+
+}  // namespace tavrenk

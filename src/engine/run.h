@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/board.h"
+#include "engine/download.h"
+
+namespace tavrenk {
+
+inline constexpr int kStatusUsage = 64;             // a name or combination the run refuses before it starts
+inline constexpr int kStatusOutputNotWritten = 73;  // a trace or dump could not be made or written
+
+// The files a run writes besides the download, by absolute name.
+struct RunOutputs {
+  std::optional<std::string> trace;  // every port access (TraceFormatOf the name)
+  std::optional<std::string> dump;   // the board's memory after the run
+
+  bool Any() const { return trace || dump; }
+};
+
+// An output name as a program takes it from its command line: made absolute
+// once, against the current directory, which is still the one the program
+// was started in (before --home or a file dialog moves it). An empty name is
+// refused (kStatusUsage).
+DownloadOutcome TakeOutputName(std::string_view option, const std::string& given, std::optional<std::string>& name);
+
+// Whether the outputs can be written for a run of these settings on this
+// board: kStatusUsage with the reason when the board cannot write one, or
+// when one names the data file (or, with dataDescriptor >= 0, the file open
+// there), tavrenk.cfg, or the other output; by inode where both exist, by
+// the normalised path where one does not exist yet.
+DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, const Settings& settings,
+                             int dataDescriptor = -1);
+
+// One run, as both programs make it: the outputs checked, the checks before
+// the port, the outputs made (kStatusOutputNotWritten when one cannot be),
+// the board's download, then each output written and put in place whatever
+// the outcome. An output that fails adds its line after the message (to the
+// hint), and turns a success into kStatusOutputNotWritten.
+DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                           const DownloadOptions& options);
+
+}  // namespace tavrenk
