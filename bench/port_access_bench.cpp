@@ -1,10 +1,11 @@
 // What one port access costs through each backend that runs on any machine,
 // and how many accesses a full 1-Mbit download makes. Real ports stand in:
-// ppdev's path runs up to the real ioctl system call on /dev/null (which the
-// kernel refuses at once, ENOTTY, before any driver work), direct access
+// ppdev's and GPIO's paths run up to the real ioctl system call on /dev/null
+// (which the kernel refuses at once, ENOTTY, before any driver work), direct access
 // writes a variable in place of the I/O instruction. What the port itself costs on the bus is not here.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/gpio.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "board/emulated_board.h"
+#include "gpio/gpio_port.h"
 #include "ioport/ioport_port.h"
 #include "link/simulator_link.h"
 #include "link/tracing_port.h"
@@ -137,6 +139,35 @@ class StandInProcessor final : public IoportSystem {
   volatile std::uint8_t register_ = 0;
 };
 
+// The GPIO line request up to the system call: the request is granted
+// without a kernel, every set and get is a real ioctl on /dev/null, whose
+// refusal is taken as success, as a real chip answers.
+class StandInGpio final : public GpioSystem {
+ public:
+  int Open(const std::string&, int& fd) override { return OpenDevNull(fd); }
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    if (request == GPIO_V2_GET_LINE_IOCTL) return OpenDevNull(static_cast<gpio_v2_line_request*>(argument)->fd);
+    benchmark::DoNotOptimize(::ioctl(fd, request, argument));
+    return 0;
+  }
+  void Close(int fd) override { ::close(fd); }
+  std::optional<std::vector<std::string>> ListFolder(const std::string&) override { return std::nullopt; }
+  std::optional<FileGroup> GroupOf(const std::string&) override { return std::nullopt; }
+
+ private:
+  static int OpenDevNull(int& fd) {
+    fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+  }
+};
+
+std::unique_ptr<GpioPort> StandInGpioPort() {
+  const GpioChip chip{"/dev/null", "gpiochip0", "pinctrl-bcm2711", 58, 0};
+  GpioClaim claim = GpioPort::Claim(std::make_shared<StandInGpio>(), chip, DefaultGpioOffsets(), kBase);
+  if (!claim.port) throw std::runtime_error("the stand-in line request failed");
+  return std::move(claim.port);
+}
+
 std::unique_ptr<ParportPort> StandInParport() {
   ParportClaim claim = ParportPort::Claim(std::make_shared<StandInPpdev>(), "/dev/null", kBase);
   if (!claim.port) throw std::runtime_error("the stand-in claim failed");
@@ -172,6 +203,16 @@ void BM_Out_PpdevToTheSystemCall(benchmark::State& state) {
 
 void BM_In_PpdevToTheSystemCall(benchmark::State& state) {
   const std::unique_ptr<ParportPort> port = StandInParport();
+  MeasureIn(state, *port);
+}
+
+void BM_Out_GpioToTheSystemCall(benchmark::State& state) {
+  const std::unique_ptr<GpioPort> port = StandInGpioPort();
+  MeasureOut(state, *port);
+}
+
+void BM_In_GpioToTheSystemCall(benchmark::State& state) {
+  const std::unique_ptr<GpioPort> port = StandInGpioPort();
   MeasureIn(state, *port);
 }
 
@@ -211,6 +252,8 @@ BENCHMARK(BM_Out_TracingText);
 BENCHMARK(BM_Out_TracingVcd);
 BENCHMARK(BM_Out_PpdevToTheSystemCall);
 BENCHMARK(BM_In_PpdevToTheSystemCall);
+BENCHMARK(BM_Out_GpioToTheSystemCall);
+BENCHMARK(BM_In_GpioToTheSystemCall);
 BENCHMARK(BM_Out_IoportStandIn);
 BENCHMARK(BM_In_IoportStandIn);
 BENCHMARK(BM_SystemCall_Ioctl);

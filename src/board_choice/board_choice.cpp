@@ -1,6 +1,7 @@
 #include "board_choice/board_choice.h"
 
 #include "board/emulated_board.h"
+#include "gpio/gpio_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
@@ -19,14 +20,6 @@ std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::stri
     return boardText.substr(name.size() + 1);
   }
   return std::nullopt;
-}
-
-// A board on another computer checks the address there as its own board
-// text says: the backend it names decides, as it would here. A text this
-// computer does not know is left to the far side to judge.
-bool UsesIoAddressThere(std::string_view remoteBoardText) {
-  const BoardChoice there = ChooseBoard(remoteBoardText);
-  return !there.board || there.board->UsesIoAddress();
 }
 
 }  // namespace
@@ -50,17 +43,31 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     choice.board = MakeLocalBoard(MakeIoportProvider());
     return choice;
   }
+  if (NamesGpioBoard(boardText)) {
+    if (std::optional<GpioSpec> spec = ParseGpioBoard(boardText, choice.error)) {
+      choice.board = MakeLocalBoard(MakeGpioProvider(std::move(*spec)));
+    }
+    return choice;
+  }
   if (boardText.starts_with(kSshBoardPrefix)) {
     if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
-      const bool usesIoAddress = UsesIoAddressThere(target->board);
+      const bool usesIoAddress = BoardTextUsesIoAddress(target->board);
       choice.board = MakeSshBoard(std::move(*target), usesIoAddress);
     }
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
-                 "ssh:[USER@]HOST[:SPEC])";
+                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
+}
+
+// A board on another computer checks the address there as its own board
+// text says: the backend it names decides, as it would here. A text this
+// computer does not know is left to the far side to judge.
+bool BoardTextUsesIoAddress(std::string_view boardText) {
+  const BoardChoice choice = ChooseBoard(boardText);
+  return !choice.board || choice.board->UsesIoAddress();
 }
 
 }  // namespace tavrenk

@@ -15,6 +15,8 @@ namespace tavrenk {
 //   parport:/dev/parportN that device, whatever the address
 //   ioport                the port at the address, by the processor's I/O
 //                         instructions (root or CAP_SYS_RAWIO)
+//   gpio[:CHIP][:LINES]   lines of a GPIO chip (default: the Raspberry Pi
+//                         header's, lines 17,27,22,23,24,25); no I/O address
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
@@ -32,5 +34,9 @@ struct BoardChoice {
 inline constexpr std::string_view kDefaultBoardText = "parport";
 
 BoardChoice ChooseBoard(std::string_view boardText);
+
+// Whether the board a text names is reached through an I/O address (an
+// unknown text counts as one: it is refused later, where it is used).
+bool BoardTextUsesIoAddress(std::string_view boardText);
 
 }  // namespace tavrenk

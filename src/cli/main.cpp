@@ -20,6 +20,7 @@
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "engine/run.h"
+#include "gpio/gpio_survey.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
 
@@ -184,8 +185,9 @@ int RunSettings() {
 int RunPorts() {
   const ParportLocations locations;
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
-  std::cout << PortSurveyText(survey, locations) << std::flush;
-  return survey.AnyUsable() ? 0 : kStatusPortUnavailable;
+  const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
+  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot)) << std::flush;
+  return survey.AnyUsable() || AnyGpioUsable(chips) ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

@@ -58,6 +58,18 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason follows the unchanged
+// message as the outcome's hint. A cancel stays what the user asked.
+DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
+  std::string fault = port.AccessFault();
+  if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (outcome.Succeeded())
+    outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  outcome.hint = outcome.hint.empty() ? std::move(fault) : MessageWithHint(outcome.hint, fault);
+  return outcome;
+}
+
 }  // namespace
 
 std::string_view StageName(DownloadStage stage) {
@@ -229,14 +241,6 @@ DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_
                       fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
 }
 
-// A port access that failed on the way tells why, as the outcome's hint: it
-// is the cause of whatever the run made of it.
-DownloadOutcome WithPortFault(DownloadOutcome outcome, const PortIo& port) {
-  if (outcome.Succeeded() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
-  if (std::string fault = port.AccessFault(); !fault.empty()) outcome.hint = std::move(fault);
-  return outcome;
-}
-
 }  // namespace
 
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
@@ -252,7 +256,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
   const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-  return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
+  return WithAccessFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk

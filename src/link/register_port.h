@@ -31,9 +31,8 @@ class RegisterPort : public PortIo {
   void DisableInterrupts() final {}
   void EnableInterrupts() final {}
 
-  // The first access that did not reach the port, empty while every one
-  // did. Such an access is dropped, and a dropped read answers kSilentStatus.
-  const std::string& Fault() const { return fault_; }
+  // An access that did not reach the port is dropped, and a dropped read
+  // answers kSilentStatus; the first one's reason is kept.
   std::string AccessFault() const final { return fault_; }
 
  protected:

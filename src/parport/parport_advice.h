@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/device_access.h"
 #include "parport/parport_system.h"
 
 namespace tavrenk {
@@ -14,21 +15,12 @@ namespace tavrenk {
 
 inline constexpr std::string_view kUsualGroup = "lp";
 
-// "text" in double quotes: a command to type.
-std::string Quoted(std::string_view command);
-
 // "sudo modprobe ppdev", quoted.
 std::string LoadPpdevCommand();
 
 // How to get the permission to open a device of this group (empty: not
 // known), as a step starting in lower case: "join its group lp with ...".
 std::string PermissionStep(const std::optional<FileGroup>& group);
-
-// Whether the group is root's, which nobody should join for a port.
-bool IsRootGroup(const std::optional<FileGroup>& group);
-
-// The group as the user knows it: its name, else its number.
-std::string GroupName(const FileGroup& group);
 
 // How to free a port that these drivers hold (names as the kernel lists
 // them under devices/), as a step starting in lower case.
@@ -37,15 +29,7 @@ std::string FreePortStep(const std::vector<std::string>& holders, const std::str
 // What to do when the system lists no parallel port at all.
 std::string NoPortsStep();
 
-// What an open's errno says: the device node is not there (ppdev not
-// loaded), or this user may not open it.
-bool IsMissingDevice(int error);
-bool IsRefused(int error);
-
 // "/dev/parportN is missing: the ppdev module is not loaded".
 std::string MissingPpdevProblem(const std::string& device);
-
-// "Join ..." from "join ...".
-std::string Sentence(std::string step);
 
 }  // namespace tavrenk

@@ -1,14 +1,10 @@
 #include "parport/parport_system.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace tavrenk {
 
@@ -32,35 +28,9 @@ class RealParportSystem final : public ParportSystem {
 
   void Close(int fd) override { ::close(fd); }
 
-  int Access(const std::string& path) override {
-    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
-  }
-
-  std::optional<FileGroup> GroupOf(const std::string& path) override {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    FileGroup group{static_cast<unsigned>(info.st_gid), {}};
-    struct group entry {};
-    struct group* found = nullptr;
-    std::vector<char> buffer(16 * 1024);
-    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-      group.name = found->gr_name;
-    }
-    return group;
-  }
-
-  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
-    std::error_code error;
-    std::filesystem::directory_iterator it(path, error);
-    if (error) return std::nullopt;
-    std::vector<std::string> names;
-    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-      if (error) return std::nullopt;
-      names.push_back(it->path().filename().string());
-    }
-    if (error) return std::nullopt;
-    return names;
-  }
+  int Access(const std::string& path) override { return AccessForReadWrite(path); }
+  std::optional<FileGroup> GroupOf(const std::string& path) override { return FileGroupOf(path); }
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override { return FolderNames(path); }
 
   std::optional<std::string> ReadFile(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,8 +53,6 @@ class RealParportSystem final : public ParportSystem {
 };
 
 }  // namespace
-
-std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 std::shared_ptr<ParportSystem> SystemParport() {
   static const std::shared_ptr<ParportSystem> system = std::make_shared<RealParportSystem>();

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tavrenk {
+#include "common/device_access.h"
 
-// The group that owns a file.
-struct FileGroup {
-  unsigned id = 0;
-  std::string name;  // empty when the group has no name
-};
+namespace tavrenk {
 
 // The few system calls the parallel-port backend makes. Everything above
 // this seam is the real code; tests put a kernel of their own behind it,
@@ -38,9 +34,6 @@ class ParportSystem {
   // A whole (small) file; empty when it cannot be read.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
 };
-
-// The system's words for an errno value.
-std::string SystemReason(int error);
 
 // The running kernel. Stateless: one object serves every port.
 std::shared_ptr<ParportSystem> SystemParport();

@@ -383,7 +383,7 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.GpioChips());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }
 

@@ -25,8 +25,8 @@ void SetChecked(QRadioButton* radio, bool checked) {
 }
 
 // "This computer: 378 (parport0), D010 (parport1)", each address a link
-// that fills the field; or that there is none.
-QString PortListText(const PortSurvey& ports) {
+// that fills the field, or that there is none; then the other boards.
+QString PortListText(const PortSurvey& ports, const std::string& otherBoards) {
   QString items;
   const auto add = [&items](const QString& item) { items += (items.isEmpty() ? "" : ", ") + item; };
   for (const PortReport& port : ports.ports) {
@@ -34,22 +34,24 @@ QString PortListText(const PortSurvey& ports) {
     add(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
   }
   for (int number : ports.unreadable) add(ToQString(ParportName(number)) + " (address unknown)");
-  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items);
+  const QString others = otherBoards.empty() ? QString() : "; " + ToQString(otherBoards).toHtmlEscaped();
+  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items) + others;
 }
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports)
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports,
+                               const std::string& otherBoards)
     : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
   AddressEdit()->setMaxLength(kAddressLength);
-  ShowPorts(ports);
+  ShowPorts(ports, otherBoards);
   LoadSettings(settings_);
 }
 
-void SettingsDialog::ShowPorts(const PortSurvey& ports) {
+void SettingsDialog::ShowPorts(const PortSurvey& ports, const std::string& otherBoards) {
   auto* list = qobject_cast<QLabel*>(Control(kIdPortList));
   list->setWordWrap(true);
-  list->setText(PortListText(ports));
+  list->setText(PortListText(ports, otherBoards));
   // By mouse only: the edit field and the two buttons stay the only tab stops.
   list->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   connect(list, &QLabel::linkActivated, this, [this](const QString& address) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "common/settings.h"
 #include "parport/parport_survey.h"
 #include "ui/framework/template_dialog.h"
@@ -17,9 +19,11 @@ class SettingsDialog final : public TemplateDialog {
 
  public:
   // ports: the parallel ports of this computer, listed under the address;
-  // picking one fills the address field.
+  // picking one fills the address field. otherBoards: the line of the
+  // boards reached without an address (GPIO chips), shown after them.
   // The controls show the settings as they are.
-  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {});
+  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {},
+                 const std::string& otherBoards = {});
 
   void accept() override { OkPressed(); }
 
@@ -31,7 +35,7 @@ class SettingsDialog final : public TemplateDialog {
   void OkPressed();
   QRadioButton* Radio(int id) const;
   QLineEdit* AddressEdit() const;
-  void ShowPorts(const PortSurvey& ports);
+  void ShowPorts(const PortSurvey& ports, const std::string& otherBoards);
 
   Settings& settings_;
 };

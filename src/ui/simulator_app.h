@@ -7,6 +7,7 @@
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
 #include "engine/run.h"
+#include "gpio/gpio_survey.h"
 #include "parport/parport_survey.h"
 #include "ui/layout_units.h"
 
@@ -55,6 +56,9 @@ class SimulatorApp final {
     portSystem_ = std::move(system);
     portLocations_ = std::move(locations);
   }
+  // The GPIO chips of this computer, on the settings dialog's port line.
+  std::string GpioChips() const { return GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); }
+  void SetGpioRoot(std::string deviceRoot) { gpioRoot_ = std::move(deviceRoot); }
   bool EmulatedBoard() const { return board_.emulated; }
 
  private:
@@ -65,6 +69,8 @@ class SimulatorApp final {
   RunOutputs outputs_;
   std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
   ParportLocations portLocations_;
+  std::shared_ptr<GpioSystem> gpioSystem_ = SystemGpio();
+  std::string gpioRoot_{kGpioDeviceRoot};
   QPointer<MainWindow> mainWindow_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;

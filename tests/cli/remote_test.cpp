@@ -107,6 +107,22 @@ TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
                     size + "'"}));
 }
 
+// A board without an I/O address there needs none here: the run goes to the
+// far side with the address as it is, unset.
+TEST_F(RemoteTest, AnAddresslessBoardThereSkipsTheAddressCheckHere) {
+  if (std::filesystem::exists("/dev/gpiochip0")) GTEST_SKIP() << "this machine has a GPIO chip";
+  const Result gpio = Run({kBlinky, "--board", "ssh:pi:gpio", "--no-config"});
+  EXPECT_EQ(gpio.status, 30) << gpio.err;
+  EXPECT_EQ(gpio.err.rfind("No GPIO chip on this computer: /dev has no gpiochipN.", 0), 0u) << gpio.err;
+  ASSERT_FALSE(SshArgs().empty());
+  EXPECT_NE(SshArgs().back().find("'--port' '   ' '--board' 'gpio'"), std::string::npos) << SshArgs().back();
+
+  std::filesystem::remove(dir_.Path() / "ssh-args");
+  const Result parport = Run({kBlinky, "--board", "ssh:pi:parport", "--no-config"});
+  EXPECT_EQ(parport.status, 22);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "ssh-args")) << "ssh must not start";
+}
+
 TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
   dir_.Write("bad.mcs", ":02000002000X\n");
   const struct Case {

@@ -264,5 +264,20 @@ TEST_F(SettingsDialogTest, PickingAListedPortFillsTheAddress) {
   EXPECT_EQ(CurrentSettings().portAddress, "D010");
 }
 
+// The chips are named as they are found; a node that is no chip shows by
+// its name alone.
+TEST_F(SettingsDialogTest, GpioChipsFollowTheParallelPorts) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Made());
+  tree.Write("dev/gpiochip0", "");
+  tree.Write("dev/gpiochip1", "");
+  App().SetGpioRoot(tree.Path("dev"));
+  RunSetting([&](SettingsDialog& dialog) {
+    EXPECT_EQ(PortList(dialog)->text().toStdString(),
+              "This computer: no parallel port; GPIO chips: gpiochip0, gpiochip1");
+    Press(dialog, kIdCancel);
+  });
+}
+
 }  // namespace
 }  // namespace tavrenk::testing

@@ -177,6 +177,7 @@ class UiTest : public ::testing::Test {
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
+    app_->SetGpioRoot((scratch_.Path() / "no-gpio").string());
     app_->InitInstance();
     SettleWindows();
     return *app_;

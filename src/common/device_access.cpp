@@ -1,0 +1,83 @@
+#include "common/device_access.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace tavrenk {
+
+namespace {
+
+std::string JoinCommand(const std::string& group) { return Quoted("sudo usermod -aG " + group + " $USER"); }
+
+}  // namespace
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+std::optional<FileGroup> FileGroupOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  FileGroup group{static_cast<unsigned>(info.st_gid), {}};
+  struct group entry {};
+  struct group* found = nullptr;
+  std::vector<char> buffer(16 * 1024);
+  if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    group.name = found->gr_name;
+  }
+  return group;
+}
+
+std::optional<std::vector<std::string>> FolderNames(const std::string& path) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(path, error);
+  if (error) return std::nullopt;
+  std::vector<std::string> names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return std::nullopt;
+    names.push_back(it->path().filename().string());
+  }
+  if (error) return std::nullopt;
+  return names;
+}
+
+int AccessForReadWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool IsMissingDevice(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
+bool IsRefused(int error) { return error == EACCES || error == EPERM; }
+
+std::string Quoted(std::string_view command) {
+  std::string quoted(1, '"');
+  quoted.append(command).push_back('"');
+  return quoted;
+}
+
+std::string Sentence(std::string step) {
+  if (!step.empty() && step.front() >= 'a' && step.front() <= 'z') step.front() = static_cast<char>(step.front() - 32);
+  return step;
+}
+
+bool IsRootGroup(const std::optional<FileGroup>& group) { return group && group->id == 0; }
+
+std::string GroupName(const FileGroup& group) { return group.name.empty() ? std::to_string(group.id) : group.name; }
+
+std::string PermissionStep(const std::optional<FileGroup>& group, std::string_view usualGroup) {
+  const std::string usual(usualGroup);
+  if (!group) {
+    return "join the group that owns it, usually " + usual + " (" + JoinCommand(usual) + "), then log out and in again";
+  }
+  if (IsRootGroup(group)) {
+    // Joining root's group would hand out far more than the device.
+    return "have its group set to " + usual + " (by a udev rule), then join that group with " + JoinCommand(usual);
+  }
+  const std::string name = GroupName(*group);
+  return "join its group " + name + " with " + JoinCommand(name) + ", then log out and in again";
+}
+
+}  // namespace tavrenk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrenk {
+
+// What the hardware backends share about the device nodes they open: who
+// may open them, and the words of the steps that mend a refusal.
+
+// The group that owns a file.
+struct FileGroup {
+  unsigned id = 0;
+  std::string name;  // empty when the group has no name
+};
+
+// The system's words for an errno value.
+std::string SystemReason(int error);
+
+// The group of the file at path; empty when it cannot be examined.
+std::optional<FileGroup> FileGroupOf(const std::string& path);
+
+// The names in a folder; empty when it cannot be listed.
+std::optional<std::vector<std::string>> FolderNames(const std::string& path);
+
+// Whether this process may open path for reading and writing: 0 or the
+// errno value (ENOENT for a missing node).
+int AccessForReadWrite(const std::string& path);
+
+// What an open's errno says: the device node is not there, or this user
+// may not open it.
+bool IsMissingDevice(int error);
+bool IsRefused(int error);
+
+// "text" in double quotes: a command to type.
+std::string Quoted(std::string_view command);
+
+// "Join ..." from "join ...".
+std::string Sentence(std::string step);
+
+// Whether the group is root's, which nobody should join for a device.
+bool IsRootGroup(const std::optional<FileGroup>& group);
+
+// The group as the user knows it: its name, else its number.
+std::string GroupName(const FileGroup& group);
+
+// How to get the permission to open a device of this group (empty: not
+// known; usualGroup is the one such devices normally belong to), as a step
+// starting in lower case: "join its group lp with ...".
+std::string PermissionStep(const std::optional<FileGroup>& group, std::string_view usualGroup);
+
+}  // namespace tavrenk

@@ -1,0 +1,107 @@
+#include "gpio/gpio_survey.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "gpio/gpio_spec.h"
+
+namespace tavrenk {
+
+namespace {
+
+// The first default line that cannot be had, as the kernel tells it.
+void JudgeLines(GpioChipReport& report, GpioSystem& system) {
+  int fd = -1;
+  if (const int error = system.Open(report.chip.path, fd); error != 0) {
+    report.chip.error = error;
+    return;
+  }
+  for (const std::uint32_t offset : DefaultGpioOffsets()) {
+    const std::optional<GpioLineUse> line = ReadGpioLine(system, fd, offset);
+    if (!line) {
+      report.problem = "line " + std::to_string(offset) + " cannot be asked about";
+      report.fix = "check the chip and the kernel's log (" + Quoted("sudo dmesg") + ")";
+      break;
+    }
+    if (line->used) {
+      report.problem = LineText(*line) + " is in use by " +
+                       (line->consumer.empty() ? "another program or driver" : "\"" + line->consumer + "\"");
+      report.fix = "stop the program that holds it";
+      break;
+    }
+  }
+  system.Close(fd);
+  report.linesFree = report.problem.empty();
+}
+
+void Judge(GpioChipReport& report, GpioSystem& system) {
+  const GpioOffsets defaults = DefaultGpioOffsets();
+  const std::uint32_t highest = *std::max_element(defaults.begin(), defaults.end());
+  if (report.chip.error == 0 && report.chip.lines <= highest) {
+    report.problem = "it has no line " + std::to_string(highest);
+    report.fix = "name the lines it has with --board gpio:" + report.chip.name + ":LINES";
+    return;
+  }
+  if (report.chip.error == 0) JudgeLines(report, system);
+  if (IsRefused(report.chip.error)) {
+    const std::optional<FileGroup> group = system.GroupOf(report.chip.path);
+    report.problem =
+        "no permission to open " + report.chip.path + (group ? " (group " + GroupName(*group) + ")" : std::string());
+    report.fix = PermissionStep(group, kGpioUsualGroup);
+  } else if (report.chip.error != 0) {
+    report.problem = "cannot open " + report.chip.path + ": " + SystemReason(report.chip.error);
+    report.fix = "check " + report.chip.path + " and the kernel's log (" + Quoted("sudo dmesg") + ")";
+  }
+}
+
+std::string ReportLine(const GpioChipReport& report) {
+  const GpioChip& chip = report.chip;
+  const std::string what = chip.error == 0 ? chip.name + " (" + (chip.label.empty() ? "no label" : chip.label) + ", " +
+                                                 std::to_string(chip.lines) + " lines, " + chip.path + ")"
+                                           : chip.name + " (" + chip.path + ")";
+  const std::string lines = "lines " + OffsetsText(DefaultGpioOffsets());
+  if (!report.linesFree) return what + ", " + lines + ": not usable, " + report.problem + "; " + report.fix + ".";
+  if (report.header) return what + ", the Raspberry Pi header, " + lines + " free: usable (--board gpio).";
+  return what + ", " + lines +
+         " free: not the Raspberry Pi header; if the board is wired to it, use --board gpio:" + chip.name + ".";
+}
+
+}  // namespace
+
+std::vector<GpioChipReport> SurveyGpioChips(GpioSystem& system, const std::string& deviceRoot) {
+  std::vector<GpioChipReport> reports;
+  for (GpioChip& chip : ListGpioChips(system, deviceRoot)) {
+    GpioChipReport report;
+    report.header = IsHeaderChip(chip);
+    report.chip = std::move(chip);
+    Judge(report, system);
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
+bool AnyGpioUsable(const std::vector<GpioChipReport>& reports) {
+  return std::any_of(reports.begin(), reports.end(),
+                     [](const GpioChipReport& report) { return report.header && report.linesFree; });
+}
+
+std::string GpioSurveyText(const std::vector<GpioChipReport>& reports, const std::string& deviceRoot) {
+  if (reports.empty()) return "No GPIO chip: " + deviceRoot + " has no gpiochipN.\n";
+  std::string text;
+  for (const GpioChipReport& report : reports) text += ReportLine(report) + "\n";
+  if (AnyGpioUsable(reports)) return text + "GPIO: the Raspberry Pi header can be used (--board gpio).\n";
+  const bool header = std::any_of(reports.begin(), reports.end(), [](const GpioChipReport& r) { return r.header; });
+  return text + (header ? "GPIO: the Raspberry Pi header cannot be used yet.\n"
+                        : "GPIO: none of these is a Raspberry Pi header; --board gpio:CHIP names one.\n");
+}
+
+std::string GpioChipsLine(const std::vector<GpioChipReport>& reports) {
+  std::string text;
+  for (const GpioChipReport& report : reports) {
+    const GpioChip& chip = report.chip;
+    text += (text.empty() ? "" : ", ") + chip.name + (chip.label.empty() ? "" : " (" + chip.label + ")");
+  }
+  return text.empty() ? text : "GPIO chips: " + text;
+}
+
+}  // namespace tavrenk
