@@ -1,6 +1,7 @@
 #include "board_choice/board_choice.h"
 
 #include "board/emulated_board.h"
+#include "ftdi/ftdi_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
 
@@ -11,6 +12,7 @@ namespace {
 constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
 constexpr std::string_view kIoport = "ioport";
+constexpr std::string_view kFtdi = "ftdi";
 
 // Makes a fresh board for every download, as plugging it in anew would,
 // and keeps the last one for whoever wants to look at it afterwards.
@@ -56,13 +58,20 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     choice.provider = MakeIoportProvider();
     return choice;
   }
+  if (const auto options = ArgumentOf(boardText, kFtdi)) {
+    std::optional<FtdiOptions> parsed = ParseFtdiOptions(*options, choice.error);
+    if (parsed) choice.provider = MakeFtdiProvider(std::move(*parsed));
+    return choice;
+  }
   if (boardText.starts_with(kSshBoardPrefix)) {
     choice.remote = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error);
+    // The far side judges the board; here it only tells whether an address is needed.
+    if (choice.remote) choice.remote->usesIoAddress = ChooseBoard(choice.remote->board).UsesIoAddress();
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, emulator[:256k,absent,miscount,badecho] or "
-                 "ssh:[USER@]HOST[:SPEC])";
+                 "\" (use parport, parport:/dev/parportN, ioport, ftdi[:DEVICE][,rate=N], "
+                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
 }
 

@@ -17,6 +17,8 @@ class EmulatedBoard;
 //   parport:/dev/parportN that device, whatever the address
 //   ioport                the port at the address, by the processor's I/O
 //                         instructions (root or CAP_SYS_RAWIO)
+//   ftdi[:DEVICE][,rate=N] the board on an FTDI USB adapter in bit-bang
+//                         mode: libftdi's device string, N accesses a second
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
@@ -28,6 +30,8 @@ struct BoardChoice {
   std::optional<SshTarget> remote = std::nullopt;
 
   bool Chosen() const { return provider != nullptr || remote.has_value(); }
+  // Whether the run checks the port address (a board on a USB adapter has none).
+  bool UsesIoAddress() const { return provider ? provider->UsesIoAddress() : !remote || remote->usesIoAddress; }
 };
 
 inline constexpr std::string_view kDefaultBoardText = "parport";

@@ -242,8 +242,7 @@ int RunWrite(CliOptions& options) {
   }
   if (const std::string clash = OutputClash(options, settings); !clash.empty()) return UsageError(clash);
   if (const DownloadOutcome checked =
-          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown),
-                          !options.board.provider || options.board.provider->UsesIoAddress());
+          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown), options.board.UsesIoAddress());
       !checked.Succeeded()) {
     ReportOutcome(settings, checked);
     return checked.status;

@@ -188,10 +188,52 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
   return {};
 }
 
-DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
+namespace {
+
+// Start-up, configuration and transfer on an open port.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t port, const DownloadOptions& options) {
   const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
+  const bool fromSource = options.dataSource != nullptr;
+  SimulatorLink link(io, options.cancel);
+  Report(progress, DownloadStage::kStartingBoard);
+  if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
+  Report(progress, DownloadStage::kConfiguring);
+  // A board that does not echo its configuration gets no data.
+  if (const DownloadResult configured = link.LinkConfigure(port, memoryIndex, resetIndex);
+      configured != DownloadResult::kSuccess) {
+    if (link.Cancelled()) return CancelledOutcome();
+    return {CodeOf(configured), DownloadMessage(configured)};
+  }
+  if (link.Cancelled()) return CancelledOutcome();
+  std::string reason;
+  const DownloadResult result =
+      fromSource ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
+                 : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason);
+  if (result == DownloadResult::kSuccess) return {};
+  // Whatever stopped a cancelled run (an interrupted read too), no code 2
+  // was sent: the cancel is what the user asked and sees.
+  if (link.Cancelled()) return CancelledOutcome();
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+}
+
+// A run is a success only when every access reached the port: a port that
+// lost one (an adapter unplugged) turns it into the board's communication
+// error, and its fault is the line after any failure's message.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& io) {
+  const std::string fault = io.Flush();
+  if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
+  if (outcome.Succeeded()) {
+    outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  }
+  outcome.message = MessageWithHint(outcome.message, fault);
+  return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
   const bool fromSource = options.dataSource != nullptr;
   if (fromSource && options.dataFormat == DataFormat::kUnknown) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
@@ -205,27 +247,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
 
   const PortOpening opening = ports.Open(*port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-
-  SimulatorLink link(*opening.port, options.cancel);
-  Report(progress, DownloadStage::kStartingBoard);
-  if (link.LinkStartBoard(*port) != DownloadResult::kSuccess) return CancelledOutcome();
-  Report(progress, DownloadStage::kConfiguring);
-  // A board that does not echo its configuration gets no data.
-  if (const DownloadResult configured = link.LinkConfigure(*port, memoryIndex, resetIndex);
-      configured != DownloadResult::kSuccess) {
-    if (link.Cancelled()) return CancelledOutcome();
-    return {CodeOf(configured), DownloadMessage(configured)};
-  }
-  if (link.Cancelled()) return CancelledOutcome();
-  std::string reason;
-  const DownloadResult result =
-      fromSource ? SendFromSource(link, *port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
-                 : SendDataFile(link, *port, settings.dataFileName, memoryIndex, progress, &reason);
-  if (result == DownloadResult::kSuccess) return {};
-  // Whatever stopped a cancelled run (an interrupted read too), no code 2
-  // was sent: the cancel is what the user asked and sees.
-  if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+  return WithPortFault(RunOnPort(settings, *opening.port, *port, options), *opening.port);
 }
 
 }  // namespace tavrenk

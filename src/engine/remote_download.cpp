@@ -232,7 +232,9 @@ std::vector<std::string> SshArguments(const SshTarget& target, const std::vector
 DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
                                bool batchMode) {
   const DataFormat format = options.dataSource ? options.dataFormat : FormatOf(settings.dataFileName);
-  if (DownloadOutcome checked = CheckBeforePort(settings, format); !checked.Succeeded()) return checked;
+  if (DownloadOutcome checked = CheckBeforePort(settings, format, target.usesIoAddress); !checked.Succeeded()) {
+    return checked;
+  }
   std::unique_ptr<FileSource> file;
   ByteSource* data = options.dataSource;
   if (!data) {

@@ -35,12 +35,18 @@ class RegisterPort : public PortIo {
   // did. Such an access is dropped, and a dropped read answers kSilentStatus.
   const std::string& Fault() const { return fault_; }
 
+  // Sends what SendQueued holds, then reports the first fault.
+  std::string Flush() final;
+
  protected:
   std::uint16_t Base() const { return base_; }
 
   // The access itself: false and the reason in failure when it failed.
   virtual bool WriteData(std::uint8_t value, std::string& failure) = 0;
   virtual bool ReadStatus(std::uint8_t& status, std::string& failure) = 0;
+  // For a port that queues its writes: sends them. False and the reason in
+  // failure when that failed.
+  virtual bool SendQueued(std::string& /*failure*/) { return true; }
 
  private:
   void Remember(std::string fault);

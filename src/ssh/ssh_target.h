@@ -12,6 +12,9 @@ struct SshTarget {
   std::string user;  // empty: ssh's own choice
   std::string host;
   std::string board;  // the --board of the tavrenk-cli there
+  // False for a board there without an I/O address (ftdi): the address is
+  // then not checked here either.
+  bool usesIoAddress = true;
 
   std::string Destination() const { return user.empty() ? host : user + "@" + host; }
 };
