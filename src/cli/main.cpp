@@ -20,6 +20,7 @@
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "engine/remote_download.h"
+#include "ftdi/ftdi_adapters.h"
 #include "link/tracing_port.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
@@ -267,8 +268,9 @@ int RunSettings() {
 int RunPorts() {
   const ParportLocations locations;
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
-  std::cout << PortSurveyText(survey, locations) << std::flush;
-  return survey.AnyUsable() ? 0 : kStatusPortUnavailable;
+  const FtdiSurvey adapters = SurveyFtdi(*SystemFtdi());
+  std::cout << PortSurveyText(survey, locations) << FtdiSurveyText(adapters) << std::flush;
+  return survey.AnyUsable() || adapters.AnyUsable() ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

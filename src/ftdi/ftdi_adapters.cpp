@@ -48,10 +48,11 @@ std::string Quoted(std::string_view command) { return "\"" + std::string(command
 std::optional<FtdiOptions> ParseFtdiOptions(std::string_view text, std::string& error) {
   FtdiOptions options;
   bool deviceSeen = false;
-  while (!text.empty()) {
+  for (bool more = !text.empty(); more;) {
     const std::size_t comma = text.find(',');
     const std::string_view part = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    more = comma != std::string_view::npos;
+    if (more) text.remove_prefix(comma + 1);
     if (part.substr(0, kRateOption.size()) == kRateOption) {
       const std::optional<std::uint32_t> rate = ParseRate(part.substr(kRateOption.size()));
       if (!rate) {

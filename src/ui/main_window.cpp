@@ -370,7 +370,8 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.UsbAdapters());
+  dialog.SetAddressNeeded(app_.UsesIoAddress());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }
 

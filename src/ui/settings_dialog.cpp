@@ -25,8 +25,8 @@ void SetChecked(QRadioButton* radio, bool checked) {
 }
 
 // "This computer: 378 (parport0), D010 (parport1)", each address a link
-// that fills the field; or that there is none.
-QString PortListText(const PortSurvey& ports) {
+// that fills the field; or that there is none. USB adapters follow.
+QString PortListText(const PortSurvey& ports, const std::vector<std::string>& usbAdapters) {
   QString items;
   const auto add = [&items](const QString& item) { items += (items.isEmpty() ? "" : ", ") + item; };
   for (const PortReport& port : ports.ports) {
@@ -34,22 +34,25 @@ QString PortListText(const PortSurvey& ports) {
     add(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
   }
   for (int number : ports.unreadable) add(ToQString(ParportName(number)) + " (address unknown)");
-  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items);
+  QString usb;
+  for (const std::string& adapter : usbAdapters) usb += (usb.isEmpty() ? "; USB: " : ", ") + ToQString(adapter);
+  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items) + usb;
 }
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports)
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports,
+                               const std::vector<std::string>& usbAdapters)
     : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
   AddressEdit()->setMaxLength(kAddressLength);
-  ShowPorts(ports);
+  ShowPorts(ports, usbAdapters);
   LoadSettings(settings_);
 }
 
-void SettingsDialog::ShowPorts(const PortSurvey& ports) {
+void SettingsDialog::ShowPorts(const PortSurvey& ports, const std::vector<std::string>& usbAdapters) {
   auto* list = qobject_cast<QLabel*>(Control(kIdPortList));
   list->setWordWrap(true);
-  list->setText(PortListText(ports));
+  list->setText(PortListText(ports, usbAdapters));
   // By mouse only: the edit field and the two buttons stay the only tab stops.
   list->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   connect(list, &QLabel::linkActivated, this, [this](const QString& address) {
@@ -82,7 +85,7 @@ void SettingsDialog::StoreSettings(Settings& settings) const {
 
 void SettingsDialog::OkPressed() {
   const QString address = AddressEdit()->text().left(kAddressLength);
-  if (const std::string text = ToStdString(address); !CheckPortAddress(text)) {
+  if (const std::string text = ToStdString(address); addressNeeded_ && !CheckPortAddress(text)) {
     ShowWarning(this, MessageWithHint(kPortAddressMessage, PortAddressHint(text)));
     return;
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/settings.h"
 #include "parport/parport_survey.h"
 #include "ui/framework/template_dialog.h"
@@ -17,9 +20,15 @@ class SettingsDialog final : public TemplateDialog {
 
  public:
   // ports: the parallel ports of this computer, listed under the address;
-  // picking one fills the address field.
+  // picking one fills the address field. usbAdapters: the boards' USB
+  // adapters, named after them on the same line.
   // The controls show the settings as they are.
-  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {});
+  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {},
+                 const std::vector<std::string>& usbAdapters = {});
+
+  // A board without an I/O address (a USB adapter) needs none: OK then
+  // keeps the address as typed, unchecked.
+  void SetAddressNeeded(bool needed) { addressNeeded_ = needed; }
 
   void accept() override { OkPressed(); }
 
@@ -31,9 +40,10 @@ class SettingsDialog final : public TemplateDialog {
   void OkPressed();
   QRadioButton* Radio(int id) const;
   QLineEdit* AddressEdit() const;
-  void ShowPorts(const PortSurvey& ports);
+  void ShowPorts(const PortSurvey& ports, const std::vector<std::string>& usbAdapters);
 
   Settings& settings_;
+  bool addressNeeded_ = true;
 };
 
 }  // namespace tavrenk

@@ -6,6 +6,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
+#include "ftdi/ftdi_adapters.h"
 #include "parport/parport_survey.h"
 #include "ui/layout_units.h"
 
@@ -51,7 +52,12 @@ class SimulatorApp final {
     portSystem_ = std::move(system);
     portLocations_ = std::move(locations);
   }
+  // The FTDI USB adapters of this computer, as the settings dialog names them.
+  std::vector<std::string> UsbAdapters() const { return FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)); }
+  void SetFtdiSystem(std::shared_ptr<FtdiSystem> system) { ftdiSystem_ = std::move(system); }
   bool EmulatedBoard() const { return board_.emulated; }
+  // Whether the board's runs check the port address.
+  bool UsesIoAddress() const { return board_.UsesIoAddress(); }
 
  private:
   Settings settings_;
@@ -60,6 +66,7 @@ class SimulatorApp final {
   std::optional<std::string> startupDataFile_;
   std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
   ParportLocations portLocations_;
+  std::shared_ptr<FtdiSystem> ftdiSystem_ = SystemFtdi();
   QPointer<MainWindow> mainWindow_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;
