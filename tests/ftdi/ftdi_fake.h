@@ -34,9 +34,9 @@ class FakeFtdi final : public FtdiSystem {
   std::optional<int> shortAt;  // exchange number whose write only half arrives
   std::optional<FtdiError> bitmodeError;
 
-  std::vector<std::string> calls;       // every call through the seam, in order
-  std::vector<std::uint8_t> sent;       // every byte that reached the pins
-  std::vector<std::size_t> exchanges;   // the size of each exchange
+  std::vector<std::string> calls;      // every call through the seam, in order
+  std::vector<std::uint8_t> sent;      // every byte that reached the pins
+  std::vector<std::size_t> exchanges;  // the size of each exchange
 
   void Plug(std::uint16_t product, int bus, int address, std::string serial, bool mayOpen = true) {
     FtdiFoundDevice device;

@@ -104,11 +104,15 @@ TEST(FtdiDiscovery, DeviceStringsAndWhatIsFound) {
          bus.Plug(0x6010, 1, 6, "FT2232X");
        },
        "s:0x0403:0x6010:FT2232X", "", Joined({"open s:0x0403:0x6010:FT2232X"}, kSetUp)},
-      {"a wrong id", [](FakeFtdi& bus) { bus.Plug(0x6001, 1, 5, "A1B2C3D4"); }, "i:0x0403:0x6666",
+      {"a wrong id",
+       [](FakeFtdi& bus) { bus.Plug(0x6001, 1, 5, "A1B2C3D4"); },
+       "i:0x0403:0x6666",
        "No FTDI adapter ftdi:i:0x0403:0x6666: libftdi finds no such device (unplugged, or another id).\n"
        "ftdi:i:0x0403:0x6666: libftdi: device not found (-3)",
        {"open i:0x0403:0x6666"}},
-      {"a malformed string", [](FakeFtdi&) {}, "i:six",
+      {"a malformed string",
+       [](FakeFtdi&) {},
+       "i:six",
        "ftdi:i:six is not a device string libftdi takes: give d:BUS/DEV, i:VID:PID, i:VID:PID:INDEX or "
        "s:VID:PID:SERIAL (ids as 0x0403).\nftdi:i:six: libftdi: illegal description format (-11)",
        {"open i:six"}},
@@ -127,7 +131,10 @@ TEST(FtdiDiscovery, DeviceStringsAndWhatIsFound) {
        "plug it in anew.\nftdi:d:001/002: libftdi: unable to configure bitbang mode. Perhaps not a BM/2232C type "
        "chip? (-1)",
        {"open d:001/002", "latency 1", "bitmode 002f 0004", "close"}},
-      {"the bus cannot be searched", [](FakeFtdi& bus) { bus.searchError = {-5, "libusb_get_device_list() failed"}; },
+      {"the bus cannot be searched",
+       [](FakeFtdi& bus) {
+         bus.searchError = {-5, "libusb_get_device_list() failed"};
+       },
        "",
        "No FTDI adapter found: looked for FT232R (0403:6001), FT2232 (0403:6010), FT232H (0403:6014) and FT231X "
        "(0403:6015) on USB, but the bus cannot be searched.\nUSB: libftdi: libusb_get_device_list() failed (-5)",
