@@ -3,6 +3,8 @@
 // transfer does to a download.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "board/emulated_board.h"
 #include "board_choice/board_choice.h"
 #include "engine/download.h"
@@ -272,6 +274,30 @@ TEST(FtdiDownload, LoadsWithTheAddressUnsetAndFailsOnEveryLostTransfer) {
     EXPECT_EQ(run.outcome.message, "Error in communication with Simulator\n" + adapterLine + c.reason) << c.name;
     EXPECT_FALSE(run.board->TargetReleased()) << c.name;
   }
+}
+
+// The package's udev rule opens exactly the products --board ftdi looks
+// for, to plugdev and the seat's user, and nothing else.
+TEST(FtdiUdevRule, GivesAccessToExactlyTheProductsLookedFor) {
+  std::istringstream rule(ReadWholeFile(std::string(TAVRENK_PACKAGING_DIR) + "/60-tavrenk-ftdi.rules"));
+  std::vector<std::string> products;
+  for (std::string line; std::getline(rule, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string prefix = R"(SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="0403", )"
+                               R"(ATTR{idProduct}==")";
+    const std::string suffix = R"(", MODE="0660", GROUP="plugdev", TAG+="uaccess")";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_EQ(line.size(), prefix.size() + 4 + suffix.size()) << line;
+    EXPECT_EQ(line.substr(prefix.size() + 4), suffix) << line;
+    products.push_back(line.substr(prefix.size(), 4));
+  }
+  std::vector<std::string> lookedFor;
+  for (const FtdiProduct& product : kFtdiProducts) {
+    char id[8];
+    std::snprintf(id, sizeof id, "%04x", product.id);
+    lookedFor.push_back(id);
+  }
+  EXPECT_EQ(products, lookedFor);
 }
 
 }  // namespace
