@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "ftdi/ftdi_fake.h"
 #include "support/data_files.h"
 #include "ui/framework/window_warning.h"
 #include "ui/help_window.h"
@@ -172,9 +173,10 @@ class UiTest : public ::testing::Test {
     app_.reset();
     SettleWindows();
     app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile));
-    // The settings dialog lists the ports of a computer without any, unless
-    // a test gives it a tree of its own.
+    // The settings dialog lists the ports and USB adapters of a computer
+    // without any, unless a test gives it a tree or a bus of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
+    app_->SetFtdiSystem(std::make_shared<FakeFtdi>());
     app_->InitInstance();
     SettleWindows();
     return *app_;
