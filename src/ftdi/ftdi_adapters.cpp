@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -40,8 +42,6 @@ bool HasDeviceForm(std::string_view device) {
 }
 
 bool Mentions(const FtdiError& error, std::string_view words) { return error.reason.find(words) != std::string::npos; }
-
-std::string Quoted(std::string_view command) { return "\"" + std::string(command) + "\""; }
 
 }  // namespace
 

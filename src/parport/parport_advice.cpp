@@ -22,12 +22,6 @@ std::string ModuleOf(std::string_view holder) {
 
 }  // namespace
 
-std::string Quoted(std::string_view command) {
-  std::string quoted(1, '"');
-  quoted.append(command).push_back('"');
-  return quoted;
-}
-
 std::string LoadPpdevCommand() { return Quoted("sudo modprobe ppdev"); }
 
 std::string NoPortsStep() {

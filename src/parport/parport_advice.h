@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "parport/parport_system.h"
 
 namespace tavrenk {
@@ -13,9 +14,6 @@ namespace tavrenk {
 // failed download and for the port list.
 
 inline constexpr std::string_view kUsualGroup = "lp";
-
-// "text" in double quotes: a command to type.
-std::string Quoted(std::string_view command);
 
 // "sudo modprobe ppdev", quoted.
 std::string LoadPpdevCommand();
