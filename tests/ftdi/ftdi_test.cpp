@@ -276,6 +276,45 @@ TEST(FtdiDownload, LoadsWithTheAddressUnsetAndFailsOnEveryLostTransfer) {
   }
 }
 
+TEST(FtdiSurvey, ListsEachAdapterWithTheTextThatNamesIt) {
+  const struct {
+    const char* name;
+    std::function<void(FakeFtdi&)> plug;
+    std::string text;
+    bool usable;
+  } cases[] = {
+      {"none", [](FakeFtdi&) {},
+       "No FTDI USB adapter is plugged in (looked for FT232R (0403:6001), FT2232 (0403:6010), FT232H (0403:6014) and "
+       "FT231X (0403:6015)).\n",
+       false},
+      {"one", [](FakeFtdi& bus) { bus.Plug(0x6001, 1, 5, "A1B2C3D4"); },
+       "FTDI FT232R A1B2C3D4 at USB bus 1, device 5 (--board ftdi:s:0x0403:0x6001:A1B2C3D4): usable, as --board "
+       "ftdi.\n",
+       true},
+      {"one usable, one not",
+       [](FakeFtdi& bus) {
+         bus.Plug(0x6010, 2, 4, "FT2232X");
+         bus.Plug(0x6014, 3, 12, "", false);
+       },
+       "FTDI FT2232 FT2232X at USB bus 2, device 4 (--board ftdi:s:0x0403:0x6010:FT2232X): usable.\n"
+       "FTDI FT232H at USB bus 3, device 12 (--board ftdi:d:003/012): not usable, this user may not open it; " +
+           AccessStep() + ".\n",
+       true},
+      {"the bus cannot be searched",
+       [](FakeFtdi& bus) {
+         bus.searchError = {-5, "libusb_get_device_list() failed"};
+       },
+       "FTDI USB adapters cannot be listed: libftdi: libusb_get_device_list() failed.\n", false},
+  };
+  for (const auto& c : cases) {
+    FakeFtdi bus;
+    c.plug(bus);
+    const FtdiSurvey survey = SurveyFtdi(bus);
+    EXPECT_EQ(FtdiSurveyText(survey), c.text) << c.name;
+    EXPECT_EQ(survey.AnyUsable(), c.usable) << c.name;
+  }
+}
+
 // The package's udev rule opens exactly the products --board ftdi looks
 // for, to plugdev and the seat's user, and nothing else.
 TEST(FtdiUdevRule, GivesAccessToExactlyTheProductsLookedFor) {
