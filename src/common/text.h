@@ -16,4 +16,7 @@ std::string ExtensionKey(std::string_view name);
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);
 
+// "text" in double quotes: a command for the user to type.
+std::string Quoted(std::string_view command);
+
 }  // namespace tavrenk
