@@ -1,6 +1,7 @@
 #include "board_choice/board_choice.h"
 
 #include "board/emulated_board.h"
+#include "ftdi/ftdi_provider.h"
 #include "gpio/gpio_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
 constexpr std::string_view kIoport = "ioport";
+constexpr std::string_view kFtdi = "ftdi";
 
 // "name" or "name:rest"; the rest after the first colon, if any.
 std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {
@@ -49,6 +51,11 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     }
     return choice;
   }
+  if (const auto options = ArgumentOf(boardText, kFtdi)) {
+    std::optional<FtdiOptions> parsed = ParseFtdiOptions(*options, choice.error);
+    if (parsed) choice.board = MakeLocalBoard(MakeFtdiProvider(std::move(*parsed)));
+    return choice;
+  }
   if (boardText.starts_with(kSshBoardPrefix)) {
     if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
       const bool usesIoAddress = BoardTextUsesIoAddress(target->board);
@@ -57,7 +64,7 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], ftdi[:DEVICE][,rate=N], "
                  "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
 }

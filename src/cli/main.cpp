@@ -20,6 +20,7 @@
 #include "common/output_file.h"
 #include "engine/download.h"
 #include "engine/run.h"
+#include "ftdi/ftdi_adapters.h"
 #include "gpio/gpio_survey.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
@@ -186,8 +187,10 @@ int RunPorts() {
   const ParportLocations locations;
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
   const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
-  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot)) << std::flush;
-  return survey.AnyUsable() || AnyGpioUsable(chips) ? 0 : kStatusPortUnavailable;
+  const FtdiSurvey adapters = SurveyFtdi(*SystemFtdi());
+  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot))
+            << FtdiSurveyText(adapters) << std::flush;
+  return survey.AnyUsable() || AnyGpioUsable(chips) || adapters.AnyUsable() ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

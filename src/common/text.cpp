@@ -30,4 +30,10 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+std::string Quoted(std::string_view command) {
+  std::string quoted(1, '"');
+  quoted.append(command).push_back('"');
+  return quoted;
+}
+
 }  // namespace tavrenk

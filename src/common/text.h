@@ -20,4 +20,7 @@ std::string Printable(std::string_view text);
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);
 
+// "text" in double quotes: a command for the user to type.
+std::string Quoted(std::string_view command);
+
 }  // namespace tavrenk

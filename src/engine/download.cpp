@@ -61,11 +61,12 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
 // An access that did not reach the hardware fails the run, even one that
 // the board's answers did not show, and its reason follows the unchanged
 // message as the outcome's hint. A cancel stays what the user asked.
-DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
-  std::string fault = port.AccessFault();
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
+  std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
-  if (outcome.Succeeded())
+  if (outcome.Succeeded()) {
     outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
+  }
   outcome.hint = outcome.hint.empty() ? std::move(fault) : MessageWithHint(outcome.hint, fault);
   return outcome;
 }
@@ -207,15 +208,13 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
 
 namespace {
 
-// The steps on the opened port: board start-up, configuration, transfer.
-DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_t portAddress,
-                          const DownloadOptions& options) {
+// Start-up, configuration and transfer on an open port.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t port, const DownloadOptions& options) {
   const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
   const bool fromSource = options.dataSource != nullptr;
-  const std::uint16_t port = portAddress;
-  SimulatorLink link(portIo, options.cancel);
+  SimulatorLink link(io, options.cancel);
   Report(progress, DownloadStage::kStartingBoard);
   if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
   Report(progress, DownloadStage::kConfiguring);
@@ -256,7 +255,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
   const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-  return WithAccessFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
+  return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk

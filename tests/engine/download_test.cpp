@@ -278,6 +278,53 @@ TEST(Download, AFailedConfigurationSendsNothingMore) {
   }
 }
 
+// A port that says at the end that an access never reached the hardware.
+class LossyProvider final : public PortProvider {
+ public:
+  explicit LossyProvider(std::string fault, BoardOptions options = {}) : fault_(std::move(fault)), options_(options) {}
+  PortOpening Open(std::uint16_t address) override {
+    return {std::make_shared<Lossy>(std::make_shared<EmulatedBoard>(address, options_), fault_), {}};
+  }
+
+ private:
+  struct Lossy final : PortIo {
+    Lossy(std::shared_ptr<EmulatedBoard> board, std::string fault) : board(std::move(board)), fault(std::move(fault)) {}
+    void Out(std::uint16_t a, std::uint8_t v) override { board->Out(a, v); }
+    std::uint8_t In(std::uint16_t a) override { return board->In(a); }
+    void DisableInterrupts() override {}
+    void EnableInterrupts() override {}
+    std::string Flush() override { return fault; }
+    std::shared_ptr<EmulatedBoard> board;
+    std::string fault;
+  };
+  std::string fault_;
+  BoardOptions options_;
+};
+
+TEST(Download, SucceedsOnlyWhenEveryAccessReachedThePort) {
+  const Settings settings = SettingsFor(TAVRENK_EXAMPLES_DIR "/blinky.mcs");
+  LossyProvider fine("");
+  EXPECT_TRUE(Download(settings, fine).Succeeded());
+
+  const std::string fault = "PPWDATA on /dev/parport0 failed: Input/output error";
+  LossyProvider lost(fault);
+  const DownloadOutcome seemedFine = Download(settings, lost);
+  EXPECT_EQ(seemedFine.status, 110);
+  EXPECT_EQ(seemedFine.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, seemedFine), fault);
+
+  // A failure keeps its own code and message; the fault is its second line.
+  LossyProvider absent(fault, BoardOptions{.absent = true});
+  const DownloadOutcome failed = Download(settings, absent);
+  EXPECT_EQ(failed.status, 110);
+  EXPECT_EQ(failed.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, failed), fault);
+  const DownloadOutcome missing = Download(SettingsFor("/no/such/file.mcs"), lost);
+  EXPECT_EQ(missing.status, 20);
+  EXPECT_EQ(missing.message, "Can't open data file /no/such/file.mcs: No such file or directory");
+  EXPECT_EQ(missing.hint, fault);
+}
+
 TEST(Download, LoadsTheExamplesAndReportsProgress) {
   for (const char* name : {"blinky.mcs", "blinky.rbt"}) {
     const std::string path = std::string(TAVRENK_EXAMPLES_DIR) + "/" + name;
