@@ -23,13 +23,15 @@
 #include "ioport/ioport_port.h"
 #include "link/simulator_link.h"
 #include "link/tracing_port.h"
+#include "one_mbit_download.h"
 #include "parport/parport_port.h"
 
 namespace tavrenk {
 namespace {
 
-constexpr std::uint16_t kBase = 0x378;
-constexpr std::uint32_t kOneMbitBytes = 131072;
+using bench::kBase;
+using bench::kOneMbitBytes;
+using bench::RunOneMbitDownload;
 
 // Counts the accesses and keeps the first writes, to replay them.
 class AccessCounter final : public PortIo {
@@ -49,18 +51,6 @@ class AccessCounter final : public PortIo {
   std::vector<std::uint8_t> writes;
   std::uint64_t outs = 0, ins = 0, interruptCalls = 0;
 };
-
-// Every step of a download of a full 1-Mbit PROM, as the loaders make them.
-void RunOneMbitDownload(PortIo& port) {
-  SimulatorLink link(port);
-  link.LinkStartBoard(kBase);
-  link.LinkConfigure(kBase, 5, 0);
-  link.LinkSendControl(kBase, 1);
-  link.LinkSendControl(kBase, 1);
-  for (std::uint32_t i = 0; i < kOneMbitBytes; ++i) link.LinkWriteByte(kBase, static_cast<std::uint8_t>(i * 7));
-  benchmark::DoNotOptimize(link.LinkReadStatus(kBase));
-  link.LinkSendControl(kBase, 2);
-}
 
 // The data-register writes of the data phase: what the port sees most.
 const std::vector<std::uint8_t>& DataWrites() {

@@ -2,6 +2,7 @@
 
 // Downloads arbitrary bytes as a data file into the emulated board, through
 // the real link and loader, and checks what must hold for any file.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "common/memory_type.h"
 #include "fuzz_support.h"
 #include "link/simulator_link.h"
+#include "loaders/mcs_loader.h"
 #include "reference_decoders.h"
 #include "support/board_run.h"
 
@@ -57,17 +59,18 @@ inline const EmulatedBoard& StartedBoard(const BoardOptions& options) {
 struct Outcome {
   DownloadResult result;
   EmulatedBoard board;
+  TransferReport report;
 };
 
 // The download command's steps after the start-up: configuration, then the
 // loader, which runs only when the board echoed its configuration.
 inline Outcome Download(Format format, const RunChoice& choice, ByteSource& source) {
-  Outcome outcome{DownloadResult::kSuccess, StartedBoard(choice.board)};
+  Outcome outcome{DownloadResult::kSuccess, StartedBoard(choice.board), {}};
   SimulatorLink link(outcome.board);
   outcome.result = link.LinkConfigure(kTestPort, choice.memoryIndex, choice.resetIndex);
   if (outcome.result != DownloadResult::kSuccess) return outcome;
   TextReader file(source);
-  outcome.result = testing::RunLoader(format, link, choice.memoryIndex, file);
+  outcome.result = testing::RunLoader(format, link, choice.memoryIndex, file, &outcome.report);
   return outcome;
 }
 
@@ -93,6 +96,18 @@ inline std::optional<std::vector<std::uint8_t>> PlainBytes(Format format, std::s
   return std::nullopt;
 }
 
+// A fault of the file names a place that is in the file: a line of a text
+// file (for MCS with the record as read, never longer than a record), a
+// byte of a binary one; at most one past its end (the missing one).
+inline bool PlaceIsInTheFile(Format format, const FilePlace& place, std::string_view text) {
+  if (place.number == 0) return false;
+  if (format == Format::kBit) return place.unit == FilePlace::Unit::kByte && place.number <= text.size() + 1;
+  const auto lineEnds = static_cast<std::uint64_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }));
+  return place.unit == FilePlace::Unit::kLine && place.number <= lineEnds + 2 &&
+         place.record.size() <= kMcsLongestRecord && (format == Format::kMcs || place.record.empty());
+}
+
 inline bool SameBoardState(const EmulatedBoard& a, const EmulatedBoard& b) {
   return a.ByteCounter() == b.ByteCounter() && a.Configured() == b.Configured() &&
          a.TargetReleased() == b.TargetReleased() && a.MemoryType() == b.MemoryType() &&
@@ -112,6 +127,9 @@ inline int FuzzDataFile(Format format, const std::uint8_t* data, std::size_t siz
   const Outcome trickled = Download(format, choice, trickle);
   FUZZ_CHECK(outcome.result == trickled.result);
   FUZZ_CHECK(SameBoardState(outcome.board, trickled.board));
+  FUZZ_CHECK(outcome.report.place.number == trickled.report.place.number);
+  FUZZ_CHECK(outcome.report.place.record == trickled.report.place.record);
+  FUZZ_CHECK(!IsFileFault(outcome.result) || PlaceIsInTheFile(format, outcome.report.place, text));
 
   const DownloadResult result = outcome.result;
   const EmulatedBoard& board = outcome.board;

@@ -51,8 +51,12 @@ inline std::optional<std::vector<std::uint8_t>> McsPlainBytes(std::string_view t
   std::vector<std::uint8_t> bytes;
   lines.Next();  // the first record sends nothing
   for (lines.SkipWhite(); !lines.AtEnd(); lines.SkipWhite()) {
-    const std::string_view record = lines.Next().substr(0, kLineCut);
-    const auto count = PlainHexByte(record, 1);
+    // A record that fits is cut at 255 characters; one whose byte count
+    // needs more is the whole line.
+    const std::string_view line = lines.Next();
+    const auto count = PlainHexByte(line, 1);
+    const bool fits = count && 2u * *count + 11 <= kLineCut;
+    const std::string_view record = fits ? line.substr(0, kLineCut) : line;
     const auto type = PlainHexByte(record, 7);
     if (!count || !type) return std::nullopt;
     if (*type >= 2 && *type <= 5) continue;

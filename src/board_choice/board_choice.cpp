@@ -4,6 +4,7 @@
 
 #include "board/emulated_board.h"
 #include "common/text.h"
+#include "ftdi/ftdi_provider.h"
 #include "gpio/gpio_provider.h"
 #include "ioport/ioport_provider.h"
 #include "parport/parport_provider.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view kEmulator = "emulator";
 constexpr std::string_view kParport = "parport";
 constexpr std::string_view kIoport = "ioport";
+constexpr std::string_view kFtdi = "ftdi";
 
 struct OptionName {
   std::string_view name;
@@ -87,6 +89,11 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     }
     return choice;
   }
+  if (const auto options = ArgumentOf(boardText, kFtdi)) {
+    std::optional<FtdiOptions> parsed = ParseFtdiOptions(*options, choice.error);
+    if (parsed) choice.board = MakeLocalBoard(MakeFtdiProvider(std::move(*parsed)));
+    return choice;
+  }
   if (boardText.starts_with(kSshBoardPrefix)) {
     if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
       const bool usesIoAddress = BoardTextUsesIoAddress(target->board);
@@ -95,7 +102,7 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     return choice;
   }
   choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], ftdi[:DEVICE][,rate=N], "
                  "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
 }

@@ -18,6 +18,8 @@ namespace tavrenk {
 //                         instructions (root or CAP_SYS_RAWIO)
 //   gpio[:CHIP][:LINES]   lines of a GPIO chip (default: the Raspberry Pi
 //                         header's, lines 17,27,22,23,24,25); no I/O address
+//   ftdi[:DEVICE][,rate=N] the board on an FTDI USB adapter in bit-bang
+//                         mode: libftdi's device string, N accesses a second
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
 //                         256k, absent, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through

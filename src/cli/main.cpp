@@ -21,6 +21,7 @@
 #include "common/text.h"
 #include "engine/download.h"
 #include "engine/run.h"
+#include "ftdi/ftdi_adapters.h"
 #include "gpio/gpio_survey.h"
 #include "parport/parport_survey.h"
 #include "settings/settings_file.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kExitUsage = kStatusUsage;
 constexpr int kExitCantCreate = kStatusOutputNotWritten;
-constexpr const char* kStandardInputLabel = "standard input";
 
 // Every text that names a file or comes from the far side of ssh reaches
 // the terminal in printable form.
@@ -61,7 +61,7 @@ Settings EffectiveSettings(const CliOptions& options) {
   }
   if (options.portAddress) settings.portAddress = *options.portAddress;
   if (options.dataFile) settings.dataFileName = *options.dataFile;
-  if (options.FromStandardInput()) settings.dataFileName = kStandardInputLabel;
+  if (options.FromStandardInput()) settings.dataFileName = std::string(kStandardInputLabel);
   return settings;
 }
 
@@ -192,8 +192,10 @@ int RunPorts() {
   const ParportLocations locations;
   const PortSurvey survey = SurveyParports(*SystemParport(), locations);
   const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
-  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot)) << std::flush;
-  return survey.AnyUsable() || AnyGpioUsable(chips) ? 0 : kStatusPortUnavailable;
+  const FtdiSurvey adapters = SurveyFtdi(*SystemFtdi());
+  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot))
+            << FtdiSurveyText(adapters) << std::flush;
+  return survey.AnyUsable() || AnyGpioUsable(chips) || adapters.AnyUsable() ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

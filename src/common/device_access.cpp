@@ -52,12 +52,6 @@ int AccessForReadWrite(const std::string& path) {
 bool IsMissingDevice(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
 bool IsRefused(int error) { return error == EACCES || error == EPERM; }
 
-std::string Quoted(std::string_view command) {
-  std::string quoted(1, '"');
-  quoted.append(command).push_back('"');
-  return quoted;
-}
-
 std::string Sentence(std::string step) {
   if (!step.empty() && step.front() >= 'a' && step.front() <= 'z') step.front() = static_cast<char>(step.front() - 32);
   return step;

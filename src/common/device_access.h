@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 // What the hardware backends share about the device nodes they open: who
@@ -33,9 +35,6 @@ int AccessForReadWrite(const std::string& path);
 // may not open it.
 bool IsMissingDevice(int error);
 bool IsRefused(int error);
-
-// "text" in double quotes: a command to type.
-std::string Quoted(std::string_view command);
 
 // "Join ..." from "join ...".
 std::string Sentence(std::string step);

@@ -38,4 +38,10 @@ std::string HexAddress(std::uint64_t address) {
   return "0x" + UpperCased(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
+std::string Quoted(std::string_view command) {
+  std::string quoted(1, '"');
+  quoted.append(command).push_back('"');
+  return quoted;
+}
+
 }  // namespace tavrenk

@@ -14,9 +14,9 @@ std::string UpperCased(std::string_view text);
 // upper-cased: the key by which data files are told apart.
 std::string ExtensionKey(std::string_view name);
 
-// Text from a file, a file name or the far side of ssh as a terminal shows
-// it: each control character (below 0x20, and 0x7F) becomes "?", so that
-// none acts on the terminal. PrintableLines keeps the line ends.
+// Text from a file, a file name or the far side of ssh as a terminal or a
+// box shows it: each control character (below 0x20, and 0x7F) becomes "?",
+// so that none acts. PrintableLines keeps the line ends.
 std::string Printable(std::string_view text);
 std::string PrintableLines(std::string_view text);
 
@@ -35,5 +35,8 @@ std::string Join(const Parts& parts, std::string_view separator, Project project
 
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);
+
+// "text" in double quotes: a command for the user to type.
+std::string Quoted(std::string_view command);
 
 }  // namespace tavrenk

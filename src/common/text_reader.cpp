@@ -33,12 +33,10 @@ bool TextReader::Refill() {
 
 void TextReader::SkipLineEnd() {
   const int c = Peek();
-  if (c == kCr) {
-    Advance();
-    if (Peek() == kLf) Advance();
-  } else if (c == kLf) {
-    Advance();
-  }
+  if (!IsLineEndByte(c)) return;
+  Advance();
+  if (c == kCr && Peek() == kLf) Advance();
+  ++lineEnds_;
 }
 
 void TextReader::ReadLine(std::string& line, std::size_t maxKeep) {

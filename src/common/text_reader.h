@@ -78,6 +78,12 @@ class TextReader {
   // the content has ended. lineEnds, if given, grows by the line ends passed.
   bool SkipWhiteThenAtEnd(std::uint64_t* lineEnds = nullptr);
 
+  // The 1-based number of the line the next byte stands in: every line end
+  // passed so far counts.
+  std::uint64_t LineNumber() const { return lineEnds_ + 1; }
+  // The number of bytes passed so far.
+  std::uint64_t Offset() const { return bytesRead_ - (filled_ - position_); }
+
   bool Failed() const { return errorNumber_ != 0; }
   int ErrorNumber() const { return errorNumber_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
@@ -92,6 +98,7 @@ class TextReader {
   std::size_t filled_ = 0;
   std::size_t contentEnd_ = 0;  // the first Ctrl-Z in the buffer, or filled_
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t lineEnds_ = 0;
   bool ended_ = false;
   bool binary_ = false;
   int errorNumber_ = 0;

@@ -1,7 +1,6 @@
 #include "engine/complete_file.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -9,49 +8,49 @@
 #include "common/text_reader.h"
 #include "engine/download.h"
 #include "loaders/bit_loader.h"
+#include "loaders/mcs_loader.h"
 #include "loaders/rbt_loader.h"
 
 namespace tavrenk {
 
 namespace {
 
-constexpr std::string_view kBitsLabel = "Bits:";
-constexpr std::size_t kLineKept = 255;
+constexpr std::uint8_t kEndRecordType = 0x01;
 
-bool IsEndRecord(std::string_view line) {
-  constexpr std::size_t kTypeAt = 7;
-  return line.size() >= kTypeAt + 2 && line[0] == ':' && line.substr(kTypeAt, 2) == "01";
+// The faults no further writing can mend: a tool writing the file never
+// leaves them in a line it is still writing.
+bool CannotBeACutRecord(DownloadResult result) {
+  return result == DownloadResult::kMcsIllegalCharacter || result == DownloadResult::kMcsLineHeader ||
+         result == DownloadResult::kMcsKeyword;
 }
 
-std::string_view Trimmed(std::string_view line) {
-  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
-  return line;
-}
-
+// Whole once its last record, read as the loader reads records, is the end
+// record; a record that no more writing can mend is for the download to
+// report.
 bool McsLooksComplete(TextReader& file) {
-  std::string line, last;
-  while (!file.AtEnd()) {
-    file.ReadLine(line, kLineKept);
-    if (!Trimmed(line).empty()) last = line;
+  McsRecordReader records(file);
+  bool endRecordLast = false;
+  for (bool first = true; first || !file.SkipWhiteThenAtEnd(); first = false) {
+    const DownloadResult result = records.McsReadRecord();
+    if (CannotBeACutRecord(result)) return true;
+    endRecordLast = result == DownloadResult::kSuccess && records.RecordType() == kEndRecordType;
+    // A record refused early leaves the rest of its line unread.
+    if (result != DownloadResult::kSuccess) file.SkipLine();
   }
-  return IsEndRecord(Trimmed(last));
+  return endRecordLast;
 }
 
+// Whole once it holds as many bits as its header's Bits: line gives, by the
+// loader's own reading of the header.
 bool RbtLooksComplete(TextReader& file) {
-  std::uint64_t expected = 0;
-  std::string line;
-  for (int i = 0; i < kRbtHeaderLines && !file.AtEnd(); ++i) {
-    file.ReadLine(line, kLineKept);
-    if (const auto at = line.find(kBitsLabel); at != std::string::npos) {
-      expected = std::strtoull(line.c_str() + at + kBitsLabel.size(), nullptr, 10);
-    }
-  }
+  const RbtHeader header = ReadRbtHeader(file);
+  if (!header.bits) return true;
   std::uint64_t bits = 0;
   for (std::string_view chunk = file.Buffered(); !chunk.empty(); chunk = file.Buffered()) {
     for (const char c : chunk) bits += (c == '0' || c == '1') ? 1 : 0;
     file.Consume(chunk.size());
   }
-  return bits >= expected;
+  return bits >= *header.bits;
 }
 
 // A .bit file is whole once it holds the bitstream its header announces;

@@ -8,6 +8,7 @@
 #include "common/parse_number.h"
 #include "common/text.h"
 #include "common/text_reader.h"
+#include "engine/data_file_info.h"
 #include "link/simulator_link.h"
 #include "loaders/bit_loader.h"
 #include "loaders/mcs_loader.h"
@@ -58,14 +59,15 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
 }
 
 // An access that did not reach the hardware fails the run, even one that
-// the board's answers did not show, and its reason follows the message on
-// a line of its own. A cancel stays what the user asked.
-DownloadOutcome WithAccessFault(DownloadOutcome outcome, const PortIo& port) {
-  const std::string fault = port.AccessFault();
+// the board's answers did not show, and its reason follows the unchanged
+// message as the outcome's hint. A cancel stays what the user asked.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
+  std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
-  if (outcome.Succeeded())
+  if (outcome.Succeeded()) {
     outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
-  outcome.message = MessageWithHint(outcome.message, fault);
+  }
+  outcome.hint = outcome.hint.empty() ? std::move(fault) : MessageWithHint(outcome.hint, fault);
   return outcome;
 }
 
@@ -133,6 +135,7 @@ std::string_view PortAddressHint(std::string_view addressText) {
 }
 
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+  if (!outcome.hint.empty()) return outcome.hint;
   if (outcome.status != kStatusPortAddress) return {};
   return PortAddressHint(settings.portAddress);
 }
@@ -146,18 +149,20 @@ std::string MessageWithHint(std::string_view message, std::string_view hint) {
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,
-                            std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
+                            std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
+                            TransferReport* report) {
   FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(fileName, openError);
   if (!source) {
     if (reason) *reason = openError.Reason();
     return DownloadResult::kCannotOpenFile;
   }
-  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, reason);
+  return SendFromSource(link, port, *source, FormatOf(fileName), memoryIndex, progress, reason, report);
 }
 
 DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
-                              std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason) {
+                              std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
+                              TransferReport* report) {
   TextReader file(source);
   file.SetCancelCheck([&link] { return link.Cancelled(); });
   const std::optional<std::uint64_t> total = source.Size();
@@ -168,11 +173,12 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   }
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 
+  const TransferTarget target{link, port, memoryIndex, report};
   DownloadResult result = DownloadResult::kUnexpectedFormat;
   switch (format) {
-    case DataFormat::kMcs: result = McsTransfer(link, port, memoryIndex, file, onChecking); break;
-    case DataFormat::kRbt: result = RbtTransfer(link, port, memoryIndex, file, onChecking); break;
-    case DataFormat::kBit: result = BitTransfer(link, port, memoryIndex, file, onChecking); break;
+    case DataFormat::kMcs: result = McsTransfer(target, file, onChecking); break;
+    case DataFormat::kRbt: result = RbtTransfer(target, file, onChecking); break;
+    case DataFormat::kBit: result = BitTransfer(target, file, onChecking); break;
     case DataFormat::kUnknown: break;
   }
   if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());
@@ -195,15 +201,13 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
 
 namespace {
 
-// The steps on the opened port: board start-up, configuration, transfer.
-DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_t portAddress,
-                          const DownloadOptions& options) {
+// Start-up, configuration and transfer on an open port.
+DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t port, const DownloadOptions& options) {
   const ProgressCallback& progress = options.progress;
   const std::uint8_t memoryIndex = MemoryIndexOf(settings);
   const std::uint8_t resetIndex = ResetIndexOf(settings);
   const bool fromSource = options.dataSource != nullptr;
-  const std::uint16_t port = portAddress;
-  SimulatorLink link(portIo, options.cancel);
+  SimulatorLink link(io, options.cancel);
   Report(progress, DownloadStage::kStartingBoard);
   if (link.LinkStartBoard(port) != DownloadResult::kSuccess) return CancelledOutcome();
   Report(progress, DownloadStage::kConfiguring);
@@ -215,14 +219,18 @@ DownloadOutcome RunOnPort(const Settings& settings, PortIo& portIo, std::uint16_
   }
   if (link.Cancelled()) return CancelledOutcome();
   std::string reason;
+  TransferReport report;
   const DownloadResult result =
-      fromSource ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason)
-                 : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason);
+      fromSource
+          ? SendFromSource(link, port, *options.dataSource, options.dataFormat, memoryIndex, progress, &reason, &report)
+          : SendDataFile(link, port, settings.dataFileName, memoryIndex, progress, &reason, &report);
   if (result == DownloadResult::kSuccess) return {};
   // Whatever stopped a cancelled run (an interrupted read too), no code 2
   // was sent: the cancel is what the user asked and sees.
   if (link.Cancelled()) return CancelledOutcome();
-  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason)};
+  return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason),
+          FailureHint(result, report.place, settings.dataFileName,
+                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
 }
 
 }  // namespace
@@ -240,7 +248,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
   const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
   const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
-  return WithAccessFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
+  return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }
 
 }  // namespace tavrenk

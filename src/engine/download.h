@@ -42,6 +42,9 @@ struct DownloadProgress {
 // once per few kilobytes of the data file; it must not block for long.
 using ProgressCallback = std::function<void(const DownloadProgress&)>;
 
+// How messages name data read from standard input.
+inline constexpr std::string_view kStandardInputLabel = "standard input";
+
 // Outcome statuses besides the DownloadResult codes.
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusUnexpectedFormat = CodeOf(DownloadResult::kUnexpectedFormat);
@@ -51,6 +54,9 @@ inline constexpr int kStatusPortUnavailable = 30;
 struct DownloadOutcome {
   int status = kStatusSuccess;  // 0, a DownloadResult code, or one of the statuses above
   std::string message;          // what the user is shown; empty on success
+  // The line shown after the message: where in the data file the fault
+  // was found, or what would make the file fit; empty when there is none.
+  std::string hint = {};
 
   bool Succeeded() const { return status == kStatusSuccess; }
 };
@@ -104,7 +110,8 @@ inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, c
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();
 
-// The line that follows a download's message, or empty.
+// The line that follows a download's message, or empty: the outcome's own
+// hint, else the port-address hint.
 std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
 
 // The text of a warning box: the message, then the hint on a line of its
@@ -112,15 +119,16 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
 std::string MessageWithHint(std::string_view message, std::string_view hint);
 
 // Opens the data file and hands it to the loader its extension names; for
-// codes about the file itself, reason receives the system's words.
+// codes about the file itself, reason receives the system's words; report,
+// when given, what the loader tells besides its result.
 DownloadResult SendDataFile(class SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                            std::string* reason = nullptr);
+                            std::string* reason = nullptr, struct TransferReport* report = nullptr);
 
 // Hands an open source to the loader of the format. A source that changed
 // while it was read gives 24, whatever the loader made of it.
 DownloadResult SendFromSource(class SimulatorLink& link, std::uint16_t port, ByteSource& source, DataFormat format,
                               std::uint8_t memoryIndex, const ProgressCallback& progress = {},
-                              std::string* reason = nullptr);
+                              std::string* reason = nullptr, struct TransferReport* report = nullptr);
 
 }  // namespace tavrenk

@@ -54,11 +54,23 @@ std::string SshSaid(const SshTarget& target, const std::string& said) {
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
 }
 
-// A code of the far side with its message, or the code's own when it said none.
+// A code of the far side with its message, or the code's own when it said
+// none. The far side's message comes first, its hint after it, as here.
 DownloadOutcome FarOutcome(int code, const FarSide& far) {
-  std::string message = Joined(far.messageLines);
-  if (message.empty()) message = DownloadMessage(static_cast<DownloadResult>(code));
-  return {code, message};
+  if (far.messageLines.empty()) return {code, DownloadMessage(static_cast<DownloadResult>(code))};
+  const std::vector<std::string> after(far.messageLines.begin() + 1, far.messageLines.end());
+  return {code, far.messageLines.front(), Joined(after)};
+}
+
+// The far side read the data as its standard input; the place it names
+// is in the file sent from here.
+std::string LocalPlace(std::string hint, std::string_view fileName) {
+  const std::string farName = " of " + std::string(kStandardInputLabel);
+  const bool place = hint.starts_with("line ") || hint.starts_with("byte ");
+  if (const std::size_t at = hint.find(farName); place && at != std::string::npos) {
+    hint.replace(at, farName.size(), " of " + Printable(fileName));
+  }
+  return hint;
 }
 
 // What the end of ssh means: the far side's result when it gave one and
@@ -158,7 +170,9 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
     return {CodeOf(DownloadResult::kDataFileChanged),
             DownloadMessage(DownloadResult::kDataFileChanged, settings.dataFileName)};
   }
-  return OutcomeOf(exit, far, target);
+  DownloadOutcome outcome = OutcomeOf(exit, far, target);
+  outcome.hint = LocalPlace(std::move(outcome.hint), settings.dataFileName);
+  return outcome;
 }
 
 }  // namespace tavrenk

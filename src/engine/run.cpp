@@ -58,15 +58,15 @@ bool WriteDump(const Board& board, OutputFile& dump, std::string& error) {
   return dump.Commit(error);
 }
 
-// An output that failed: its line after the download's message, and a
-// success is none.
+// An output that failed: its line after the download's message and hint
+// (the message stays as it is), and a success is none.
 void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::string& path, const std::string& error) {
   const std::string line = "Can't write " + std::string(what) + " file " + path + ": " + error;
   if (outcome.Succeeded()) {
     outcome = {kStatusOutputNotWritten, line};
     return;
   }
-  outcome.message = MessageWithHint(outcome.message, line);
+  outcome.hint = outcome.hint.empty() ? line : MessageWithHint(outcome.hint, line);
 }
 
 }  // namespace

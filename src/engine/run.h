@@ -37,8 +37,8 @@ DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, cons
 // One run, as both programs make it: the outputs checked, the checks before
 // the port, the outputs made (kStatusOutputNotWritten when one cannot be),
 // the board's download, then each output written and put in place whatever
-// the outcome. An output that fails adds its line to the message, and turns
-// a success into kStatusOutputNotWritten.
+// the outcome. An output that fails adds its line after the message (to the
+// hint), and turns a success into kStatusOutputNotWritten.
 DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
                            const DownloadOptions& options);
 

@@ -56,11 +56,15 @@ constexpr std::array kResultTexts{
     ResultText{DownloadResult::kBitDataCut, "Error in file: Bitstream cut short"},
 };
 
+constexpr std::string_view kFileFaultPrefix = "Error in file: ";
+
 bool NamesTheFile(DownloadResult result) {
   return result == DownloadResult::kCannotOpenFile || result == DownloadResult::kReadError;
 }
 
 }  // namespace
+
+bool IsFileFault(DownloadResult result) { return DownloadMessage(result).starts_with(kFileFaultPrefix); }
 
 std::string DownloadMessage(DownloadResult result, std::string_view fileName, int errorNumber) {
   return DownloadMessage(result, fileName, errorNumber != 0 ? std::string(std::strerror(errorNumber)) : "");

@@ -49,6 +49,10 @@ inline constexpr std::string_view kUnexpectedFormatMessage = "Can't open this fi
 inline constexpr std::string_view kPortAddressMessage =
     "The range of port address must be 100..FFFC and the address must be dividable by 4";
 
+// Whether the result is a fault of the data file's content, one of the
+// "Error in file: ..." messages: those can name where it was found.
+bool IsFileFault(DownloadResult result);
+
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).
 std::string DownloadMessage(DownloadResult result, std::string_view fileName = {}, int errorNumber = 0);

@@ -13,9 +13,11 @@ class PortIo {
   virtual std::uint8_t In(std::uint16_t address) = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
-  // Why an access did not reach the port (the device, the access and the
-  // system's reason), empty while every one did.
-  virtual std::string AccessFault() const { return {}; }
+  // Sends whatever the port still holds, then tells whether every access
+  // so far reached the hardware: empty when each did, else the first one
+  // that did not, in words for the user. A port that sends each access at
+  // once and cannot fail has nothing to say.
+  virtual std::string Flush() { return {}; }
 };
 
 }  // namespace tavrenk

@@ -28,4 +28,9 @@ std::uint8_t RegisterPort::In(std::uint16_t address) {
   return status;
 }
 
+std::string RegisterPort::Flush() {
+  if (std::string failure; !SendQueued(failure)) Remember(std::move(failure));
+  return fault_;
+}
+
 }  // namespace tavrenk

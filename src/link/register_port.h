@@ -32,8 +32,9 @@ class RegisterPort : public PortIo {
   void EnableInterrupts() final {}
 
   // An access that did not reach the port is dropped, and a dropped read
-  // answers kSilentStatus; the first one's reason is kept.
-  std::string AccessFault() const final { return fault_; }
+  // answers kSilentStatus; the first one's reason is kept. Flush sends what
+  // SendQueued holds, then reports that first fault.
+  std::string Flush() final;
 
  protected:
   std::uint16_t Base() const { return base_; }
@@ -41,6 +42,9 @@ class RegisterPort : public PortIo {
   // The access itself: false and the reason in failure when it failed.
   virtual bool WriteData(std::uint8_t value, std::string& failure) = 0;
   virtual bool ReadStatus(std::uint8_t& status, std::string& failure) = 0;
+  // For a port that queues its writes: sends them. False and the reason in
+  // failure when that failed.
+  virtual bool SendQueued(std::string& /*failure*/) { return true; }
 
  private:
   void Remember(std::string fault);

@@ -67,7 +67,7 @@ class TracingPort final : public PortIo {
   std::uint8_t In(std::uint16_t address) override;
   void DisableInterrupts() override;
   void EnableInterrupts() override;
-  std::string AccessFault() const override { return inner_->AccessFault(); }
+  std::string Flush() override { return inner_->Flush(); }
 
   // Writes the pending part and closes the file; false (with errno's text in
   // error) if anything could not be written.

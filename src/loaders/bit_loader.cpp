@@ -121,11 +121,18 @@ DownloadResult BitLoader::BitTransfer(const CheckingHook& onChecking) {
   return FinishBitstream(target_, file_, closingByte, bytesSent_, onChecking);
 }
 
-DownloadResult BitTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                           const CheckingHook& onChecking) {
+FilePlace BitLoader::Place(DownloadResult result) const {
+  // A byte that was wrong has been read; a missing one is the next.
+  const bool wrongByte = result == DownloadResult::kBitNotABitstream || result == DownloadResult::kBitUnknownField;
+  return {FilePlace::Unit::kByte, file_.Offset() + (wrongByte ? 0 : 1), {}};
+}
+
+DownloadResult BitTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking) {
   file.ReadAsBinary();
-  BitLoader loader(TransferTarget{link, port, memoryIndex}, file);
-  return ReadErrorOr(file, loader.BitTransfer(onChecking));
+  BitLoader loader(target, file);
+  const DownloadResult result = ReadErrorOr(file, loader.BitTransfer(onChecking));
+  ReportPlace(target, result, loader.Place(result));
+  return result;
 }
 
 }  // namespace tavrenk

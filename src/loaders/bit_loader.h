@@ -32,6 +32,10 @@ class BitLoader {
 
   DownloadResult BitTransfer(const CheckingHook& onChecking = {});
 
+  // Where the load stopped: the byte that was wrong, or the one the file
+  // ends before.
+  FilePlace Place(DownloadResult result) const;
+
  private:
   DownloadResult SendBitstream(std::uint32_t length);
   DownloadResult SendByte(std::uint8_t value);
@@ -42,8 +46,11 @@ class BitLoader {
 };
 
 // Reads the open file at its start and returns 0 or one of 23, 111,
-// 203-205, 301-305.
-DownloadResult BitTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                           const CheckingHook& onChecking = {});
+// 203-205, 301-305; the target's report, if any, gets the place of a failure.
+DownloadResult BitTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking = {});
+inline DownloadResult BitTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
+                                  const CheckingHook& onChecking = {}) {
+  return BitTransfer(TransferTarget{link, port, memoryIndex}, file, onChecking);
+}
 
 }  // namespace tavrenk

@@ -3,13 +3,11 @@
 #include <array>
 
 #include "common/text.h"
-#include "loaders/rbt_loader.h"
 
 namespace tavrenk {
 
 namespace {
 
-constexpr std::size_t kHeaderLineKept = 255;
 constexpr std::string_view kOlderFirstLine = "Xilinx LCA ";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -56,16 +54,6 @@ void TakeRbtHeaderLine(std::string_view line, DesignFacts& facts) {
   for (const KeyedField& keyed : kKeyedFields) {
     if (keyed.key == key) facts.*keyed.field = Trimmed(line.substr(colon + 1));
   }
-}
-
-DesignFacts ReadRbtDesignFacts(TextReader& file) {
-  DesignFacts facts;
-  std::string line;
-  for (int i = 0; i < kRbtHeaderLines && !file.AtEnd(); ++i) {
-    file.ReadLine(line, kHeaderLineKept);
-    TakeRbtHeaderLine(line, facts);
-  }
-  return facts;
 }
 
 }  // namespace tavrenk

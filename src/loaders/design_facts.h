@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_reader.h"
-
 namespace tavrenk {
 
 // What a data file's header says of the design it holds; a field the file
@@ -21,8 +19,5 @@ struct DesignFacts {
 // included), and the design and part of an older "Xilinx LCA DESIGN PART"
 // first line.
 void TakeRbtHeaderLine(std::string_view line, DesignFacts& facts);
-
-// Reads the seven header lines of an RBT file from the file's start.
-DesignFacts ReadRbtDesignFacts(TextReader& file);
 
 }  // namespace tavrenk

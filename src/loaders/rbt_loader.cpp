@@ -76,23 +76,39 @@ std::optional<std::uint64_t> RbtHeaderBitCount(std::string_view line) {
   return count;
 }
 
-DownloadResult RbtLoader::ReadHeader() {
+RbtHeader ReadRbtHeader(TextReader& file) {
+  RbtHeader header;
   std::string line;
-  for (int i = 0; i < kRbtHeaderLines; ++i) {
-    if (file_.AtEnd()) return DownloadResult::kRbtLastLine;
-    // One character more than a Bits: line can hold tells a longer line.
-    file_.ReadLine(line, kRbtHeaderKeep + 1);
+  for (; header.lines < kRbtHeaderLines && !file.AtEnd(); ++header.lines) {
+    const std::uint64_t lineNumber = file.LineNumber();
+    file.ReadLine(line, kRbtHeaderLineKept);
+    TakeRbtHeaderLine(line, header.design);
     if (line.size() > kRbtHeaderKeep) continue;
-    if (const auto bits = RbtHeaderBitCount(line)) headerBits_ = bits;
+    if (const auto bits = RbtHeaderBitCount(line)) {
+      header.bits = bits;
+      header.bitsLine = lineNumber;
+    }
   }
-  return DownloadResult::kSuccess;
+  return header;
+}
+
+DownloadResult RbtLoader::ReadHeader() {
+  header_ = ReadRbtHeader(file_);
+  return header_.Whole() ? DownloadResult::kSuccess : DownloadResult::kRbtLastLine;
+}
+
+FilePlace RbtLoader::Place(DownloadResult result) const {
+  if (result == DownloadResult::kRbtLastLine) {
+    return {FilePlace::Unit::kLine, static_cast<std::uint64_t>(header_.lines) + 1, {}};
+  }
+  if (result == DownloadResult::kRbtBitCount) return {FilePlace::Unit::kLine, header_.bitsLine, {}};
+  return {FilePlace::Unit::kLine, file_.LineNumber(), {}};
 }
 
 DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
   BeginTransfer(target_);
   bitCount_ = 0;
   bytesSent_ = 0;
-  headerBits_.reset();
   if (const auto result = ReadHeader(); result != DownloadResult::kSuccess) return result;
 
   std::uint64_t frameLength = 0;
@@ -110,15 +126,16 @@ DownloadResult RbtLoader::RbtTransfer(const CheckingHook& onChecking) {
 
   // The tools write the exact count; a file cut short (or still being
   // written) ends its bit lines early and would otherwise pass.
-  if (headerBits_ && *headerBits_ != bitsRead) return DownloadResult::kRbtBitCount;
+  if (header_.bits && *header_.bits != bitsRead) return DownloadResult::kRbtBitCount;
   const DownloadResult closingByte = SendByte(kRbtClosingByte);
   return FinishBitstream(target_, file_, closingByte, bytesSent_, onChecking);
 }
 
-DownloadResult RbtTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                           const CheckingHook& onChecking) {
-  RbtLoader loader(TransferTarget{link, port, memoryIndex}, file);
-  return ReadErrorOr(file, loader.RbtTransfer(onChecking));
+DownloadResult RbtTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking) {
+  RbtLoader loader(target, file);
+  const DownloadResult result = ReadErrorOr(file, loader.RbtTransfer(onChecking));
+  ReportPlace(target, result, loader.Place(result));
+  return result;
 }
 
 }  // namespace tavrenk

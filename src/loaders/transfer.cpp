@@ -1,11 +1,25 @@
 #include "loaders/transfer.h"
 
+#include <limits>
+#include <utility>
+
 namespace tavrenk {
 
 namespace {
 constexpr std::uint8_t kControlLoadStart = 1;
 constexpr std::uint8_t kControlLoadComplete = 2;
 }  // namespace
+
+std::uint32_t TransferTarget::Capacity() const {
+  if (report && report->countPastCapacity) return std::numeric_limits<std::uint32_t>::max();
+  return kMemoryTypes[memoryIndex].capacity;
+}
+
+void ReportPlace(const TransferTarget& target, DownloadResult result, FilePlace place) {
+  // Only a fault of the content has a place; elsewhere a loader stops
+  // wherever its reading stood.
+  if (target.report && IsFileFault(result)) target.report->place = std::move(place);
+}
 
 void BeginTransfer(const TransferTarget& target) {
   target.link.LinkSendControl(target.port, kControlLoadStart);
@@ -32,7 +46,12 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
 
 DownloadResult SendCountedByte(const TransferTarget& target, std::uint8_t value, std::uint32_t& bytesSent) {
   if (target.link.Cancelled()) return DownloadResult::kCancelled;
-  target.link.LinkWriteByte(target.port, value);
+  // A count past the capacity goes on without the board, which keeps no more.
+  if (bytesSent < kMemoryTypes[target.memoryIndex].capacity) target.link.LinkWriteByte(target.port, value);
+  if (TransferReport* report = target.report) {
+    report->bytesSent = bytesSent + 1u;
+    if (value != 0xFF) report->designBytes = report->bytesSent;
+  }
   return ++bytesSent >= target.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;
 }
 

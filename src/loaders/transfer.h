@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "common/memory_type.h"
 #include "common/text_reader.h"
@@ -13,14 +14,36 @@ namespace tavrenk {
 // Called once, just before a loader reads the board's status.
 using CheckingHook = std::function<void()>;
 
-// What both loaders share: the link to the board, where it sits, and the
-// capacity of the selected PROM type.
+// Where in the data file a loader stopped: the line of a text file (and,
+// for MCS, the record as read), the byte of a binary one.
+struct FilePlace {
+  enum class Unit : std::uint8_t { kNone, kLine, kByte };
+  Unit unit = Unit::kNone;
+  std::uint64_t number = 0;  // 1-based
+  std::string record;
+};
+
+// What a loader tells besides its result. A dry run sets countPastCapacity
+// to learn how much a file holds that no PROM type takes: nothing then
+// stops at a capacity.
+struct TransferReport {
+  bool countPastCapacity = false;
+  FilePlace place;              // where a failed load stopped
+  std::uint64_t bytesSent = 0;  // a closing byte included
+  // The bytes sent up to the last one that is not FF: what is left once
+  // trailing FF padding is cut off.
+  std::uint64_t designBytes = 0;
+};
+
+// What the loaders share: the link to the board, where it sits, the
+// capacity of the selected PROM type, and the report to fill, if any.
 struct TransferTarget {
   SimulatorLink& link;
   std::uint16_t port;
   std::uint8_t memoryIndex;
+  TransferReport* report = nullptr;
 
-  std::uint32_t Capacity() const { return kMemoryTypes[memoryIndex].capacity; }
+  std::uint32_t Capacity() const;
 };
 
 // Two control codes 1 open every load, before the file is read.
@@ -42,6 +65,9 @@ DownloadResult FinishTransfer(const TransferTarget& target, const TextReader& fi
 // the closing steps with the bitstream codes 203 and 205.
 DownloadResult FinishBitstream(const TransferTarget& target, const TextReader& file, DownloadResult closingByte,
                                std::uint32_t bytesSent, const CheckingHook& onChecking);
+
+// The place of a fault of the file goes into the target's report.
+void ReportPlace(const TransferTarget& target, DownloadResult result, FilePlace place);
 
 // A failed read ends the file early, so whatever a loader made of it, the
 // read error is the cause.

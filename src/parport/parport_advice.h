@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/device_access.h"
+#include "common/text.h"
 #include "parport/parport_system.h"
 
 namespace tavrenk {

@@ -383,7 +383,8 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.GpioChips());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.OtherBoards());
+  dialog.SetAddressNeeded(app_.UsesIoAddress());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }
 

@@ -83,7 +83,7 @@ void SettingsDialog::StoreSettings(Settings& settings) const {
 
 void SettingsDialog::OkPressed() {
   const QString address = AddressEdit()->text().left(kAddressLength);
-  if (const std::string text = ToStdString(address); !CheckPortAddress(text)) {
+  if (const std::string text = ToStdString(address); addressNeeded_ && !CheckPortAddress(text)) {
     ShowWarning(this, MessageWithHint(kPortAddressMessage, PortAddressHint(text)));
     return;
   }

@@ -25,6 +25,10 @@ class SettingsDialog final : public TemplateDialog {
   SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {},
                  const std::string& otherBoards = {});
 
+  // A board without an I/O address (a USB adapter, GPIO lines) needs none:
+  // OK then keeps the address as typed, unchecked.
+  void SetAddressNeeded(bool needed) { addressNeeded_ = needed; }
+
   void accept() override { OkPressed(); }
 
  private:
@@ -38,6 +42,7 @@ class SettingsDialog final : public TemplateDialog {
   void ShowPorts(const PortSurvey& ports, const std::string& otherBoards);
 
   Settings& settings_;
+  bool addressNeeded_ = true;
 };
 
 }  // namespace tavrenk

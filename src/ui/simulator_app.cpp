@@ -40,6 +40,20 @@ bool SimulatorApp::InitInstance(std::string* problem) {
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
 
+std::string SimulatorApp::OtherBoards() const {
+  std::vector<std::string> lines;
+  if (std::string gpio = GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); !gpio.empty()) {
+    lines.push_back(std::move(gpio));
+  }
+  std::string usb;
+  for (const std::string& adapter : FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)))
+    usb += (usb.empty() ? "USB: " : ", ") + adapter;
+  if (!usb.empty()) lines.push_back(std::move(usb));
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+  return text;
+}
+
 int SimulatorApp::Run() {
   if (std::string problem; !InitInstance(&problem)) {
     std::cerr << "tavrenk: " << problem << '\n';

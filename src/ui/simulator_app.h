@@ -7,6 +7,7 @@
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
 #include "engine/run.h"
+#include "ftdi/ftdi_adapters.h"
 #include "gpio/gpio_survey.h"
 #include "parport/parport_survey.h"
 #include "ui/layout_units.h"
@@ -56,10 +57,14 @@ class SimulatorApp final {
     portSystem_ = std::move(system);
     portLocations_ = std::move(locations);
   }
-  // The GPIO chips of this computer, on the settings dialog's port line.
-  std::string GpioChips() const { return GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); }
+  // The boards of this computer reached without an address (GPIO chips,
+  // USB adapters), as the settings dialog's port line names them.
+  std::string OtherBoards() const;
   void SetGpioRoot(std::string deviceRoot) { gpioRoot_ = std::move(deviceRoot); }
+  void SetFtdiSystem(std::shared_ptr<FtdiSystem> system) { ftdiSystem_ = std::move(system); }
   bool EmulatedBoard() const { return board_.emulated; }
+  // Whether the board's runs check the port address.
+  bool UsesIoAddress() const { return board_.board->UsesIoAddress(); }
 
  private:
   Settings settings_;
@@ -71,6 +76,7 @@ class SimulatorApp final {
   ParportLocations portLocations_;
   std::shared_ptr<GpioSystem> gpioSystem_ = SystemGpio();
   std::string gpioRoot_{kGpioDeviceRoot};
+  std::shared_ptr<FtdiSystem> ftdiSystem_ = SystemFtdi();
   QPointer<MainWindow> mainWindow_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/download.h"
+#include "ftdi/ftdi_adapters.h"
 #include "link/download_result.h"
 #include "link/simulator_link.h"
 #include "support/cli_run.h"
@@ -139,6 +140,21 @@ TEST(Cli, FirstRunNamesTheUnsetAddressOnASecondLine) {
     EXPECT_EQ(run.status, 22) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
+}
+
+// An adapter needs no port address: with none set, the run goes on to
+// look for the adapter, and a computer without one says what it looked for.
+TEST(Cli, FtdiBoardWithoutAnAdapterNamesWhatWasLookedFor) {
+  if (!SurveyFtdi(*SystemFtdi()).adapters.empty()) GTEST_SKIP() << "this computer has an FTDI adapter";
+  ScratchDir dir;
+  const CliRun run = RunCli({"write", kExamples + "/blinky.mcs", "--board", "ftdi"}, dir.Path());
+  EXPECT_EQ(run.status, 30);
+  EXPECT_EQ(run.err,
+            "No FTDI adapter found: looked for FT232R (0403:6001), FT2232 (0403:6010), FT232H (0403:6014) and FT231X "
+            "(0403:6015) on USB.\nPlug the adapter in (lsusb lists it), or name it with --board ftdi:DEVICE.\n");
+  const CliRun ports = RunCli({"ports"}, dir.Path());
+  EXPECT_NE(ports.out.find("No FTDI USB adapter is plugged in (looked for FT232R (0403:6001)"), std::string::npos)
+      << ports.out;
 }
 
 TEST(Cli, PortsSaysPlainlyThatThereIsNone) {

@@ -161,7 +161,7 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
        "run",
        false,
        101,
-       "Error in file: Illegal character\n"},
+       "Error in file: Illegal character\nline 1 of bad.mcs: \":02000002000X\"\n"},
       {"no tavrenk-cli there",
        {kBlinky, "--board", "ssh:lab:emulator"},
        "run",
@@ -229,6 +229,22 @@ TEST_F(RemoteTest, NothingTypedBecomesAnSshOptionOrAShellWord) {
   }
   const Result trace = Run({kBlinky, "--board", "ssh:lab", "--port", "378", "--trace", "t.trace"});
   EXPECT_EQ(trace.err, "tavrenk-cli: --trace works only with a board on this computer (see tavrenk-cli --help)\n");
+}
+
+// A USB adapter there has no I/O address: neither side asks for one, and
+// the unset address travels as it is. This computer has no such adapter,
+// so the far side ends with its own message and 30.
+TEST_F(RemoteTest, ABoardWithoutAnAddressThereNeedsNoneOnEitherSide) {
+  const std::string board = "ftdi:s:0x0403:0x6001:NO-SUCH-SERIAL";
+  const Result run = Run({kBlinky, "--board", "ssh:lab:" + board, "--no-config"});
+  EXPECT_EQ(run.status, 30) << run.err;
+  EXPECT_EQ(run.err, "No FTDI adapter " + board + ": libftdi finds no such device (unplugged, or another id).\n" +
+                         board + ": libftdi: device not found (-3)\n");
+  ASSERT_FALSE(SshArgs().empty());
+  EXPECT_NE(SshArgs().back().find("'--port' '   ' '--board' '" + board + "'"), std::string::npos) << SshArgs().back();
+
+  const Result parport = Run({kBlinky, "--board", "ssh:lab:parport", "--no-config"});
+  EXPECT_EQ(parport.status, 22) << parport.err;
 }
 
 TEST_F(RemoteTest, DataFromStandardInputGoesThereAndACancelStopsIt) {

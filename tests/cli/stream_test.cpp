@@ -75,9 +75,10 @@ TEST(CliStdin, FileErrorsKeepTheirCodesAndMessages) {
     int status;
     std::string message;
   } cases[] = {
-      {"empty mcs", "mcs", "", 102, "Error in file: Error in line length\n"},
-      {"bad character", "mcs", ":02000002000X\n", 101, "Error in file: Illegal character\n"},
-      {"rbt header cut", "rbt", "one\ntwo\n", 202, "Error in file: Last line not found\n"},
+      {"empty mcs", "mcs", "", 102, "Error in file: Error in line length\nline 1 of standard input\n"},
+      {"bad character", "mcs", ":02000002000X\n", 101,
+       "Error in file: Illegal character\nline 1 of standard input: \":02000002000X\"\n"},
+      {"rbt header cut", "rbt", "one\ntwo\n", 202, "Error in file: Last line not found\nline 3 of standard input\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,18 +153,20 @@ TEST(Cancel, WhileTheDataSendsNothingStopsTheRead) {
   const struct Case {
     const char* name;
     DataFormat format;
+    std::string head;
     std::string blank;
   } cases[] = {
-      {"an MCS line of NUL bytes that never ends", DataFormat::kMcs, std::string(1, '\0')},
-      {"an MCS line of blanks that never ends", DataFormat::kMcs, " "},
-      {"blank lines of an RBT file", DataFormat::kRbt, "\n"},
-      {"NUL bytes of an RBT file", DataFormat::kRbt, std::string(1, '\0')},
+      {"NUL bytes between MCS records", DataFormat::kMcs, ":020000020000FC\r\n", std::string(1, '\0')},
+      {"blanks between MCS records", DataFormat::kMcs, ":020000020000FC\r\n", " "},
+      {"an MCS line of digits that never ends", DataFormat::kMcs, ":020000020000FC\r\n:00", "0"},
+      {"blank lines of an RBT file", DataFormat::kRbt, "", "\n"},
+      {"NUL bytes of an RBT file", DataFormat::kRbt, "", std::string(1, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CancelToken token;
     CancellingProvider ports(token, 0);
-    testing::RepeatedSource input("", c.blank, kInputBytes / c.blank.size(), "");
+    testing::RepeatedSource input(c.head, c.blank, kInputBytes / c.blank.size(), "");
     std::uint64_t lastRead = 0;
     DownloadOptions options{[&](const DownloadProgress& p) {
                               lastRead = p.bytesRead;

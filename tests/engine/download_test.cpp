@@ -131,6 +131,120 @@ TEST(Download, HintsAtTheAddressOnlyWhileItWasNeverSet) {
   EXPECT_EQ(DownloadHint(unset, Download(unset, ports)), "");
 }
 
+// After every "Error in file" message, the place: the line (and for MCS the
+// record as read), or the byte of a .bit file. The message stays as it is.
+TEST(Download, AFaultOfTheFileNamesItsPlaceOnTheLineAfterTheMessage) {
+  const std::string first = ":020000020000FC\r\n";
+  const std::string header = "h1\nh2\nh3\nh4\nh5\nh6\n";
+  const std::string magic = BitFile("").substr(0, 13);
+  const std::string bit = BitFile(std::string(100, 'b'));
+  const struct Case {
+    const char* name;
+    const char* fileName;
+    std::string content;
+    DownloadResult result;
+    std::string hint;  // FILE stands for the file's path
+  } cases[] = {
+      {"101", "d.mcs", first + ":00000001ff\r\n", DownloadResult::kMcsIllegalCharacter,
+       "line 2 of FILE: \":00000001ff\""},
+      {"102", "d.mcs", first + ":0000\r\n", DownloadResult::kMcsLineLength, "line 2 of FILE: \":0000\""},
+      {"103", "d.mcs", first + "X00000001FF\r\n", DownloadResult::kMcsLineHeader, "line 2 of FILE: \"X00000001FF\""},
+      {"104", "d.mcs", first + ":0200000000FE\r\n", DownloadResult::kMcsData, "line 2 of FILE: \":0200000000FE\""},
+      {"105", "d.mcs", first + ":00000006FA\r\n", DownloadResult::kMcsKeyword, "line 2 of FILE: \":00000006FA\""},
+      {"106, after blank lines and LF line ends", "d.mcs", ":020000020000FC\n\n  \n:00000001FE\n",
+       DownloadResult::kMcsChecksum, "line 4 of FILE: \":00000001FE\""},
+      {"107", "d.mcs", ":00000001FF\r\n", DownloadResult::kMcsFirstLine, "line 1 of FILE: \":00000001FF\""},
+      {"108", "d.mcs", first + ":01001000AA45\r\n:00000001FF\r\n", DownloadResult::kMcsAddress,
+       "line 2 of FILE: \":01001000AA45\""},
+      {"109: the last record read", "d.mcs", first + ":01000000AA55\r\n\r\n", DownloadResult::kMcsLastLine,
+       "line 2 of FILE: \":01000000AA55\""},
+      {"a record cut at 60 characters, control characters shown", "d.mcs",
+       first + ":10\x01" + std::string(100, '0') + "\r\n", DownloadResult::kMcsIllegalCharacter,
+       "line 2 of FILE: \":10?" + std::string(56, '0') + "\"..."},
+      {"201", "d.rbt", header + "h7\n0101\n01x1\n", DownloadResult::kRbtIllegalCharacter, "line 9 of FILE"},
+      {"202: the header line that is missing", "d.rbt", "one\ntwo", DownloadResult::kRbtLastLine, "line 3 of FILE"},
+      {"206: the Bits: line", "d.rbt", header + "Bits: 16\n01010101\n", DownloadResult::kRbtBitCount, "line 7 of FILE"},
+      {"301: the byte that differs", "d.bit", "hello", DownloadResult::kBitNotABitstream, "byte 2 of FILE"},
+      {"302: the byte the file ends before", "d.bit", bit.substr(0, 5), DownloadResult::kBitHeaderCut,
+       "byte 6 of FILE"},
+      {"303", "d.bit", magic, DownloadResult::kBitNoBitstream, "byte 14 of FILE"},
+      {"304: the unknown key", "d.bit", magic + "z", DownloadResult::kBitUnknownField, "byte 14 of FILE"},
+      {"305", "d.bit", bit.substr(0, bit.size() - 10), DownloadResult::kBitDataCut,
+       "byte " + std::to_string(bit.size() - 9) + " of FILE"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.fileName, c.content);
+    std::string hint = c.hint;
+    hint.replace(hint.find("FILE"), 4, path);
+    CountingBoardProvider ports;
+    const Settings settings = SettingsFor(path);
+    const DownloadOutcome outcome = Download(settings, ports);
+    EXPECT_EQ(outcome.status, CodeOf(c.result));
+    EXPECT_EQ(outcome.message, DownloadMessage(c.result));
+    EXPECT_EQ(DownloadHint(settings, outcome), hint);
+  }
+}
+
+TEST(Download, NoPlaceFollowsASuccessOrAFailureThatIsNotTheFilesContent) {
+  ScratchDir dir;
+  const std::string mcs = dir.Write("d.mcs", McsFile(PatternBytes(100)));
+  const struct Case {
+    const char* name;
+    std::string file;
+    BoardOptions board;
+    int status;
+  } cases[] = {
+      {"success", mcs, {}, 0},
+      {"no board answers", mcs, {.absent = true}, 110},
+      {"the board miscounts", dir.Write("d.rbt", RbtFile(PatternBytes(100))), {.miscount = true}, 203},
+      {"no such file", (dir.Path() / "none.mcs").string(), {}, 20},
+  };
+  for (const Case& c : cases) {
+    CountingBoardProvider ports(c.board);
+    const Settings settings = SettingsFor(c.file);
+    const DownloadOutcome outcome = Download(settings, ports);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(DownloadHint(settings, outcome), "") << c.name;
+  }
+}
+
+// A file too big for the PROM type: how big, and what makes it fit.
+TEST(Download, AFileTooBigForItsTypeSaysHowBigOnTheLineAfterTheMessage) {
+  ScratchDir dir;
+  std::vector<std::uint8_t> padded = PatternBytes(3000);
+  padded.resize(9000, 0xFF);
+  const std::string paddedMcs = dir.Write("padded.mcs", McsFile(padded));
+  const struct Case {
+    const char* name;
+    std::string file;
+    std::uint8_t memoryIndex;
+    int status;
+    std::string hint;
+  } cases[] = {
+      {"a larger type holds it", dir.Write("d.mcs", McsFile(PatternBytes(3000))), 0, 111,
+       "The file sends 3000 bytes; XC1718D takes 2267 at most; the smallest type that holds it is XC1736D"},
+      {"an RBT file's closing byte", dir.Write("d.rbt", RbtFile(PatternBytes(2267))), 0, 204,
+       "The file sends 2268 bytes, the closing FF byte included; XC1718D takes 2267 at most; the smallest type "
+       "that holds it is XC1736D"},
+      {"FF padding that makes it too big", paddedMcs, 2, 111,
+       "The file sends 9000 bytes; XC1765D takes 8191 at most; it is a design of 3000 bytes followed by 6000 bytes "
+       "of FF padding, which srec_cat " +
+           paddedMcs + " -intel -crop 0 3000 -o " + (dir.Path() / "padded-cut.mcs").string() + " -intel cuts off"},
+  };
+  for (const Case& c : cases) {
+    CountingBoardProvider ports;
+    Settings settings = SettingsFor(c.file);
+    settings.memoryFlags = {};
+    settings.memoryFlags[c.memoryIndex] = 1;
+    const DownloadOutcome outcome = Download(settings, ports);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.message, "Selected memory type is to small") << c.name;
+    EXPECT_EQ(DownloadHint(settings, outcome), c.hint) << c.name;
+  }
+}
+
 TEST(Download, AMissingFileIsFoundAfterStartUpAndConfiguration) {
   CountingBoardProvider ports;
   const DownloadOutcome outcome = Download(SettingsFor("/nonexistent/design.mcs"), ports);
@@ -162,6 +276,53 @@ TEST(Download, AFailedConfigurationSendsNothingMore) {
     EXPECT_EQ(outcome.message, "Error in communication with Simulator");
     EXPECT_EQ(ports.writes, kWritesUntilEcho);
   }
+}
+
+// A port that says at the end that an access never reached the hardware.
+class LossyProvider final : public PortProvider {
+ public:
+  explicit LossyProvider(std::string fault, BoardOptions options = {}) : fault_(std::move(fault)), options_(options) {}
+  PortOpening Open(std::uint16_t address) override {
+    return {std::make_shared<Lossy>(std::make_shared<EmulatedBoard>(address, options_), fault_), {}};
+  }
+
+ private:
+  struct Lossy final : PortIo {
+    Lossy(std::shared_ptr<EmulatedBoard> board, std::string fault) : board(std::move(board)), fault(std::move(fault)) {}
+    void Out(std::uint16_t a, std::uint8_t v) override { board->Out(a, v); }
+    std::uint8_t In(std::uint16_t a) override { return board->In(a); }
+    void DisableInterrupts() override {}
+    void EnableInterrupts() override {}
+    std::string Flush() override { return fault; }
+    std::shared_ptr<EmulatedBoard> board;
+    std::string fault;
+  };
+  std::string fault_;
+  BoardOptions options_;
+};
+
+TEST(Download, SucceedsOnlyWhenEveryAccessReachedThePort) {
+  const Settings settings = SettingsFor(TAVRENK_EXAMPLES_DIR "/blinky.mcs");
+  LossyProvider fine("");
+  EXPECT_TRUE(Download(settings, fine).Succeeded());
+
+  const std::string fault = "PPWDATA on /dev/parport0 failed: Input/output error";
+  LossyProvider lost(fault);
+  const DownloadOutcome seemedFine = Download(settings, lost);
+  EXPECT_EQ(seemedFine.status, 110);
+  EXPECT_EQ(seemedFine.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, seemedFine), fault);
+
+  // A failure keeps its own code and message; the fault is its second line.
+  LossyProvider absent(fault, BoardOptions{.absent = true});
+  const DownloadOutcome failed = Download(settings, absent);
+  EXPECT_EQ(failed.status, 110);
+  EXPECT_EQ(failed.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, failed), fault);
+  const DownloadOutcome missing = Download(SettingsFor("/no/such/file.mcs"), lost);
+  EXPECT_EQ(missing.status, 20);
+  EXPECT_EQ(missing.message, "Can't open data file /no/such/file.mcs: No such file or directory");
+  EXPECT_EQ(missing.hint, fault);
 }
 
 TEST(Download, LoadsTheExamplesAndReportsProgress) {

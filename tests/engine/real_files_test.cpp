@@ -9,6 +9,7 @@
 #include "board/emulated_board.h"
 #include "engine/download.h"
 #include "support/board_run.h"
+#include "support/data_files.h"
 
 namespace tavrenk {
 namespace {
@@ -43,6 +44,34 @@ TEST(RealFiles, LoadAsTheirLayoutSays) {
     const auto emulated = board.LastBoard();
     EXPECT_EQ(emulated ? emulated->ByteCounter() : 0u, file.stored) << file.name;
   }
+}
+
+// An Intel-HEX file of 128-byte records from a firmware tree: as it stands
+// its comment lines refuse it, and the second line says where; without
+// them it loads whole (82555 bytes, as srec_cat reads it).
+TEST(RealFiles, LongRecordsOfAFirmwareTreeLoadOnceItsCommentsAreGone) {
+  const std::filesystem::path file = std::filesystem::path(TAVRENK_REALFILES_DIR) / "dahdi_xpp_FPGA_FXS.hex";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no real file " << file;
+  const std::string text = ReadWholeFile(file);
+  ScratchDir dir;
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.dataFileName = dir.Write("fxs.mcs", text);
+  settings.portAddress = "378";
+  EmulatorProvider board;
+  const DownloadOutcome asItStands = Download(settings, board);
+  EXPECT_EQ(asItStands.status, 102);
+  EXPECT_EQ(asItStands.hint, "line 1 of " + settings.dataFileName + ": \"#\"");
+
+  std::string records;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text[at] != '#') records += text.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  const BoardRun run = LoadOnBoard(Format::kMcs, records);
+  EXPECT_EQ(run.result, DownloadResult::kSuccess);
+  EXPECT_EQ(run.board->ByteCounter(), 82555u);
 }
 
 }  // namespace

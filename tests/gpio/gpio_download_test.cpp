@@ -68,7 +68,8 @@ TEST_F(GpioDownloadTest, AFailingSetMidRunGives110AndSaysWhy) {
   chip.failSetsFrom = 200000;  // during the data bytes
   const DownloadOutcome outcome = Run();
   EXPECT_EQ(outcome.status, 110);
-  EXPECT_EQ(outcome.message, kCommunication + "\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
+  EXPECT_EQ(MessageWithHint(outcome.message, outcome.hint),
+            kCommunication + "\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
   EXPECT_FALSE(board->TargetReleased()) << "no control code 2 may reach the board";
   EXPECT_FALSE(chip.Held());
   EXPECT_EQ(kernel->OpenDescriptors(), 0u);
@@ -78,7 +79,8 @@ TEST_F(GpioDownloadTest, AFailingGetGives110AndSaysWhy) {
   chip.getError = EIO;
   const DownloadOutcome outcome = Run();
   EXPECT_EQ(outcome.status, 110);
-  EXPECT_EQ(outcome.message, kCommunication + "\nReading line 25 of gpiochip0 failed: Input/output error");
+  EXPECT_EQ(MessageWithHint(outcome.message, outcome.hint),
+            kCommunication + "\nReading line 25 of gpiochip0 failed: Input/output error");
   EXPECT_FALSE(chip.Held());
 }
 
@@ -94,7 +96,8 @@ TEST_F(GpioDownloadTest, ASetThatFailsAfterTheCheckIsNoSuccess) {
   chip.failSetsFrom = writes - 2;
   const DownloadOutcome outcome = Run();
   EXPECT_EQ(outcome.status, 110);
-  EXPECT_EQ(outcome.message, kCommunication + "\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
+  EXPECT_EQ(MessageWithHint(outcome.message, outcome.hint),
+            kCommunication + "\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
 }
 
 TEST_F(GpioDownloadTest, ABoardThatCannotBeHadIsStatus30AndNothingIsSet) {

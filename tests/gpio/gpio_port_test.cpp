@@ -66,7 +66,7 @@ TEST_F(GpioPortTest, AControlFrameSetsTheLinesOfEachWrite) {
                                       d, dc, d, d, dc, d, d, dc, d, r, rc, r, z, zc, z};
   EXPECT_EQ(chip.sets, expected);
   EXPECT_EQ(chip.gets, 0);
-  EXPECT_EQ(port->AccessFault(), "");
+  EXPECT_EQ(port->Flush(), "");
 
   // The release writes nothing: the lines keep the last write.
   port.reset();
@@ -106,14 +106,14 @@ TEST_F(GpioPortTest, AFailedSetOrGetIsKeptWithTheChipTheLinesAndTheReason) {
   port->Out(0x378, 0x00);
   port->Out(0x378, 0x01);
   EXPECT_EQ(chip.sets.size(), 3u);
-  EXPECT_EQ(port->AccessFault(), "Setting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
+  EXPECT_EQ(port->Flush(), "Setting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
 
   port.reset();
   std::unique_ptr<GpioPort> other = Claim();
   chip.getError = EIO;
   chip.answers = {false};
   EXPECT_EQ(other->In(0x379), 0x20) << "a read that failed must look like a silent board";
-  EXPECT_EQ(other->AccessFault(), "Reading line 25 of gpiochip0 failed: Input/output error");
+  EXPECT_EQ(other->Flush(), "Reading line 25 of gpiochip0 failed: Input/output error");
   other.reset();
   EXPECT_EQ(kernel->OpenDescriptors(), 0u);
 }

@@ -211,7 +211,7 @@ TEST_F(GpioRealSystem, ABusyLineAndAFailingSetThroughTheRealCalls) {
   chip.failSetsFrom = 150000;
   outcome = gpio.board->Run(settings, {}, nullptr);
   EXPECT_EQ(outcome.status, 110);
-  EXPECT_EQ(outcome.message,
+  EXPECT_EQ(MessageWithHint(outcome.message, outcome.hint),
             "Error in communication with Simulator\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
   EXPECT_EQ(chip.releases, 1);
   EXPECT_TRUE(StandIn().requestFds.empty());

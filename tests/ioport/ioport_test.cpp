@@ -107,7 +107,7 @@ TEST(IoportPort, OtherRegistersAndInterruptCallsReachNothing) {
   port->EnableInterrupts();
 
   EXPECT_EQ(processor->calls, std::vector<Call>{Ioperm(0xD010, true)});
-  EXPECT_EQ(port->AccessFault(), "write to 0xD012 refused: only the data register is used");
+  EXPECT_EQ(port->Flush(), "write to 0xD012 refused: only the data register is used");
 }
 
 struct Refusal {

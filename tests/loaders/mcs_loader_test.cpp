@@ -61,10 +61,6 @@ TEST(McsLoader, ChecksRecordsAndFileLayoutInOrder) {
        Lines({kFirst, "", "\t " + data16, kEnd}) + "\r\n  \r\n\x1Agarbage", DownloadResult::kSuccess, 16},
       {"lines ended by LF alone", kFirst + "\n" + data16 + "\n" + kEnd + "\n", DownloadResult::kSuccess, 16},
       {"no line end after the last record", kFirst + "\r\n" + kEnd, DownloadResult::kSuccess, 0},
-      {"longest record that fits a line", Lines({kFirst, McsRecord(0, 0, PatternBytes(122)), kEnd}),
-       DownloadResult::kSuccess, 122},
-      {"a record cut at 255 characters", Lines({kFirst, McsRecord(0, 0, PatternBytes(123)), kEnd}),
-       DownloadResult::kMcsChecksum, 0},
   };
   for (const ContentCase& c : cases) {
     const BoardRun run = LoadOnBoard(Format::kMcs, c.text);
@@ -72,6 +68,75 @@ TEST(McsLoader, ChecksRecordsAndFileLayoutInOrder) {
     EXPECT_EQ(run.board->ByteCounter(), c.bytesStored) << c.name;
     EXPECT_EQ(run.board->TargetReleased(), c.expected == DownloadResult::kSuccess) << c.name;
     EXPECT_EQ(run.board->ProtocolErrors(), 0u) << c.name;
+  }
+}
+
+// A record that fits in 255 characters is read as lines always were, cut
+// included; a longer one is read whole, and its line must end with it.
+TEST(McsLoader, RecordLinesUpTo521Characters) {
+  const std::string r122 = McsRecord(0, 0, PatternBytes(122));  // 255 characters
+  const std::string r123 = McsRecord(0, 0, PatternBytes(123));  // 257
+  const std::string r128 = McsRecord(0, 0, PatternBytes(128));  // 267
+  const std::string r255 = McsRecord(0, 0, PatternBytes(255));  // 521
+  const std::string second128 = McsRecord(128, 0, PatternBytes(128, 2));
+  const struct {
+    const char* name;
+    std::string line;
+    DownloadResult expected;
+    std::size_t bytesStored;
+  } cases[] = {
+      {"255: the longest record that fits", r122, DownloadResult::kSuccess, 122},
+      {"256: one character of a 123-byte record missing", r123.substr(0, 256), DownloadResult::kMcsChecksum, 0},
+      {"257: a 123-byte record", r123, DownloadResult::kSuccess, 123},
+      {"266: one character of a 128-byte record missing", r128.substr(0, 266), DownloadResult::kMcsChecksum, 0},
+      {"267: a 128-byte record", r128, DownloadResult::kSuccess, 128},
+      {"521: a 255-byte record", r255, DownloadResult::kSuccess, 255},
+      {"522: a 255-byte record and one more digit", r255 + "0", DownloadResult::kMcsData, 0},
+      {"longer: a 255-byte record and a thousand zeros", r255 + std::string(1000, '0'), DownloadResult::kMcsData, 0},
+      {"longer: a 128-byte record and a wrong pair", r128 + "01", DownloadResult::kMcsChecksum, 0},
+      {"a 122-byte record, then characters past 255 as before", r122 + "junk", DownloadResult::kSuccess, 122},
+      {"a 122-byte record cut short before 255 characters", r122.substr(0, 200) + std::string(100, 'x'),
+       DownloadResult::kMcsIllegalCharacter, 0},
+      {"two 128-byte records on one line", r128 + second128, DownloadResult::kMcsIllegalCharacter, 0},
+      {"a 255-byte record with a lower-case digit at 300", r255.substr(0, 299) + "a" + r255.substr(300),
+       DownloadResult::kMcsIllegalCharacter, 0},
+  };
+  for (const auto& c : cases) {
+    const BoardRun run = LoadOnBoard(Format::kMcs, Lines({kFirst, c.line, kEnd}));
+    EXPECT_EQ(run.result, c.expected) << c.name;
+    EXPECT_EQ(run.board->ByteCounter(), c.bytesStored) << c.name;
+    if (c.expected == DownloadResult::kSuccess) {
+      const auto data = c.line.substr(9, 2 * c.bytesStored);
+      std::vector<std::uint8_t> expected;
+      for (std::size_t i = 0; i < data.size(); i += 2) {
+        expected.push_back(static_cast<std::uint8_t>(std::stoi(data.substr(i, 2), nullptr, 16)));
+      }
+      EXPECT_EQ(run.Stored(), expected) << c.name;
+    }
+  }
+}
+
+// Once a line holds an illegal character in its first 255 characters, the
+// file can never load: the rest of it is not read, however long it is.
+TEST(McsLoader, RefusesALineAtItsFirstIllegalCharacterWithoutReadingOn) {
+  constexpr std::uint64_t kFourGigabytes = std::uint64_t{4} << 30;
+  constexpr std::uint64_t kOneReadAhead = 2 * 16384;
+  const struct {
+    const char* name;
+    std::string head;
+    std::string body;
+    std::string tail;
+  } cases[] = {
+      {"4 GB of NUL bytes", "", std::string(1, '\0'), ""},
+      {"a record, then a line of 4 GB of letters", kFirst + "\r\n", "G", "\r\n" + kEnd},
+      {"a long record with a blank past 255, then 4 GB of digits",
+       kFirst + "\r\n:80000000" + std::string(300, '0') + " ", "0", "\r\n" + kEnd},
+  };
+  for (const auto& c : cases) {
+    RepeatedSource source(c.head, c.body, kFourGigabytes / c.body.size(), c.tail);
+    const BoardRun run = LoadOnBoard(Format::kMcs, source);
+    EXPECT_EQ(run.result, DownloadResult::kMcsIllegalCharacter) << c.name;
+    EXPECT_LE(source.Served(), c.head.size() + kOneReadAhead) << c.name;
   }
 }
 

@@ -41,6 +41,10 @@ TEST(SrecCatFiles, StoreWhatSrecCatReadsOutOfThem) {
        "-intel -output-block-size=16"},
       {"segment address records and a segment start address", bin + " -binary -execution-start-address=0x1234",
        "-intel -address-length=3"},
+      {"the MCS example in 128-byte records", examples + "/blinky.mcs -intel", "-intel -line-length=267"},
+      {"lines of up to 255 characters", bin + " -binary", "-intel -line-length=255"},
+      {"lines of up to 300 characters", bin + " -binary", "-intel -line-length=300"},
+      {"255-byte records", bin + " -binary", "-intel -line-length=521 -output-block-size=255"},
   };
   for (const SrecCatCase& c : cases) {
     const std::string mcs = (dir.Path() / "out.mcs").string();

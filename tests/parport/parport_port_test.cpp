@@ -54,7 +54,7 @@ TEST_F(ParportPortTest, DataAndStatusRegistersMapToPpdev) {
 
   EXPECT_EQ(kernel->calls, (std::vector<Call>{Ioctl(PPWDATA, 0xA5), Ioctl(PPWDATA, 0x00), Ioctl(PPRSTATUS, 0x5A),
                                               Ioctl(PPWDATA, 0xFF)}));
-  EXPECT_EQ(port->AccessFault(), "");
+  EXPECT_EQ(port->Flush(), "");
 }
 
 struct OtherAddress {
@@ -82,14 +82,14 @@ TEST_P(ParportOtherAddress, IsRefusedWithoutTouchingThePort) {
     EXPECT_EQ(port->In(c.address), 0x20) << "a refused read must look like a silent board";
   }
   EXPECT_TRUE(kernel->calls.empty());
-  EXPECT_NE(port->AccessFault().find(HexAddress(c.address)), std::string::npos) << port->AccessFault();
+  EXPECT_NE(port->Flush().find(HexAddress(c.address)), std::string::npos) << port->Flush();
 
   // The port stays usable, and the first fault is the one kept.
-  const std::string first = port->AccessFault();
+  const std::string first = port->Flush();
   port->Out(0x378, 0x01);
   port->Out(0x37F, 0x01);
   EXPECT_EQ(kernel->calls, std::vector<Call>{Ioctl(PPWDATA, 0x01)});
-  EXPECT_EQ(port->AccessFault(), first);
+  EXPECT_EQ(port->Flush(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ParportOtherAddress, ::testing::ValuesIn(kOtherAddresses),
@@ -103,7 +103,7 @@ TEST_F(ParportPortTest, FailingRegisterAccessIsRememberedAndReadsAsSilence) {
 
   port->Out(0x378, 0x0F);
   EXPECT_EQ(port->In(0x379), 0x20);
-  EXPECT_NE(port->AccessFault().find("PPWDATA on /dev/parport0 failed"), std::string::npos) << port->AccessFault();
+  EXPECT_NE(port->Flush().find("PPWDATA on /dev/parport0 failed"), std::string::npos) << port->Flush();
 
   port.reset();
   EXPECT_EQ(kernel->Count(Call::kIoctl, PPRELEASE), 1);

@@ -266,7 +266,8 @@ TEST(ParportProviderTest, AFailedWriteMidRunIsToldAfterTheCommunicationMessage) 
   settings.portAddress = "378";
   const DownloadOutcome outcome = RunOnBoard(*board, settings, {}, {});
   EXPECT_EQ(outcome.status, 110);
-  EXPECT_EQ(outcome.message, "Error in communication with Simulator\nPPWDATA on /dev/parport3 failed: No such device");
+  EXPECT_EQ(outcome.message, "Error in communication with Simulator");
+  EXPECT_EQ(DownloadHint(settings, outcome), "PPWDATA on /dev/parport3 failed: No such device");
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ struct BoardRun {
 
 enum class Format { kMcs, kRbt, kBit };
 
-inline DownloadResult RunLoader(Format format, SimulatorLink& link, std::uint8_t memoryIndex, TextReader& file) {
+inline DownloadResult RunLoader(Format format, SimulatorLink& link, std::uint8_t memoryIndex, TextReader& file,
+                                TransferReport* report = nullptr) {
+  const TransferTarget target{link, kTestPort, memoryIndex, report};
   switch (format) {
-    case Format::kMcs: return McsTransfer(link, kTestPort, memoryIndex, file);
-    case Format::kRbt: return RbtTransfer(link, kTestPort, memoryIndex, file);
-    case Format::kBit: return BitTransfer(link, kTestPort, memoryIndex, file);
+    case Format::kMcs: return McsTransfer(target, file);
+    case Format::kRbt: return RbtTransfer(target, file);
+    case Format::kBit: return BitTransfer(target, file);
   }
   return DownloadResult::kUnexpectedFormat;
 }

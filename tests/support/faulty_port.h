@@ -47,7 +47,7 @@ class FaultyPort final : public PortIo {
   std::uint8_t In(std::uint16_t address) override;
   void DisableInterrupts() override { inner_->DisableInterrupts(); }
   void EnableInterrupts() override { inner_->EnableInterrupts(); }
-  std::string AccessFault() const override { return inner_->AccessFault(); }
+  std::string Flush() override { return inner_->Flush(); }
 
   const PortFault& Fault() const { return fault_; }
   bool Injected() const { return injected_; }

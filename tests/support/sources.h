@@ -55,6 +55,8 @@ class RepeatedSource final : public ByteSource {
     return ReadChunk{n, 0};
   }
   std::optional<std::uint64_t> Size() const override { return bodyEnd_ + tail_.size(); }
+  // The bytes handed out so far.
+  std::uint64_t Served() const { return position_; }
 
  private:
   // The rest of the part that position_ is in.

@@ -123,7 +123,8 @@ TEST_F(IterationTest, WriteOnChangeLoadsAfterTheFileIsReplaced) {
   // A failure shows its box as usual, and the watch goes on.
   Scratch().Write("design.mcs", ":02000002000X\n:00000001FF\n");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !warnings.empty(); }, 10000));
-  EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Error in file: Illegal character"});
+  EXPECT_EQ(WarningTexts(),
+            std::vector<std::string>{"Error in file: Illegal character\nline 1 of " + file + ": \":02000002000X\""});
   EXPECT_TRUE(Main().WatchingDataFile());
 
   item->trigger();

@@ -271,5 +271,26 @@ TEST_F(SettingsDialogTest, GpioChipsFollowTheParallelPorts) {
   });
 }
 
+// A board on a USB adapter: the line names the adapters, and the address
+// it does not need is kept as it is, blanks too.
+TEST_F(SettingsDialogTest, ABoardWithoutAnAddressNamesTheAdaptersAndTakesAnyAddress) {
+  Start("ftdi");
+  auto bus = std::make_shared<FakeFtdi>();
+  bus->Plug(0x6001, 1, 5, "A1B2C3D4");
+  bus->Plug(0x6014, 3, 12, "");
+  App().SetFtdiSystem(bus);
+  RunSetting([&](SettingsDialog& dialog) {
+    EXPECT_EQ(PortList(dialog)->text().toStdString(),
+              "This computer: no parallel port; USB: FT232R A1B2C3D4 (--board ftdi:s:0x0403:0x6001:A1B2C3D4), "
+              "FT232H (--board ftdi:d:003/012)");
+    Radio(dialog, 203)->click();
+    Press(dialog, kIdOk);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(CurrentSettings().memoryFlags, (std::array<std::uint16_t, 6>{0, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(CurrentSettings().portAddress, "   ");
+}
+
 }  // namespace
 }  // namespace tavrenk::testing

@@ -23,6 +23,7 @@
 
 #include "board/emulated_board.h"
 #include "board_choice/board_choice.h"
+#include "ftdi/ftdi_fake.h"
 #include "support/data_files.h"
 #include "ui/framework/window_warning.h"
 #include "ui/help_window.h"
@@ -178,6 +179,7 @@ class UiTest : public ::testing::Test {
     // a test gives it a tree of its own.
     app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
     app_->SetGpioRoot((scratch_.Path() / "no-gpio").string());
+    app_->SetFtdiSystem(std::make_shared<FakeFtdi>());
     app_->InitInstance();
     SettleWindows();
     return *app_;
