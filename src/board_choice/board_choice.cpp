@@ -84,8 +84,8 @@ BoardChoice ChooseBoard(std::string_view boardText) {
     return choice;
   }
   if (NamesGpioBoard(boardText)) {
-    if (std::optional<GpioSpec> spec = ParseGpioBoard(boardText, choice.error)) {
-      choice.board = MakeLocalBoard(MakeGpioProvider(std::move(*spec)));
+    if (std::optional<GpioWiring> wiring = ParseGpioBoard(boardText, choice.error)) {
+      choice.board = MakeLocalBoard(MakeGpioProvider(std::move(*wiring)));
     }
     return choice;
   }

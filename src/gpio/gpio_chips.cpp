@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "gpio/gpio_spec.h"
+#include "gpio/gpio_wiring.h"
 
 namespace tavrenk {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gpio/gpio_chips.h"
-#include "gpio/gpio_spec.h"
 #include "gpio/gpio_system.h"
+#include "gpio/gpio_wiring.h"
 #include "link/register_port.h"
 
 namespace tavrenk {

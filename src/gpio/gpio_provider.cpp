@@ -64,24 +64,24 @@ std::string BusyMessage(const GpioChip& chip, const std::optional<GpioLineUse>& 
 
 }  // namespace
 
-GpioProvider::GpioProvider(GpioSpec spec, std::string deviceRoot, std::shared_ptr<GpioSystem> system)
-    : spec_(std::move(spec)), deviceRoot_(std::move(deviceRoot)), system_(std::move(system)) {}
+GpioProvider::GpioProvider(GpioWiring wiring, std::string deviceRoot, std::shared_ptr<GpioSystem> system)
+    : wiring_(std::move(wiring)), deviceRoot_(std::move(deviceRoot)), system_(std::move(system)) {}
 
 std::optional<GpioChip> GpioProvider::FindChip(std::string& problem) const {
-  if (spec_.chip.starts_with('/')) return ReadGpioChip(*system_, spec_.chip);
+  if (wiring_.chip.starts_with('/')) return ReadGpioChip(*system_, wiring_.chip);
   const std::vector<GpioChip> chips = ListGpioChips(*system_, deviceRoot_);
   if (chips.empty()) {
     problem = NoChipMessage(deviceRoot_);
     return std::nullopt;
   }
   const auto named = std::find_if(chips.begin(), chips.end(), [this](const GpioChip& c) {
-    return spec_.chip.empty() ? IsHeaderChip(c) : c.name == spec_.chip || (c.error == 0 && c.label == spec_.chip);
+    return wiring_.chip.empty() ? IsHeaderChip(c) : c.name == wiring_.chip || (c.error == 0 && c.label == wiring_.chip);
   });
   if (named != chips.end()) return *named;
   // A chip this user may not open may be the one: its label is unknown.
   if (const GpioChip* refused = Refused(chips)) return *refused;
-  problem = (spec_.chip.empty() ? "No Raspberry Pi header among the GPIO chips (labels " + HeaderLabels() + ")"
-                                : "No GPIO chip \"" + spec_.chip + "\"") +
+  problem = (wiring_.chip.empty() ? "No Raspberry Pi header among the GPIO chips (labels " + HeaderLabels() + ")"
+                                  : "No GPIO chip \"" + wiring_.chip + "\"") +
             "; " + ChipsAndStep(chips);
   return std::nullopt;
 }
@@ -94,7 +94,7 @@ std::string GpioProvider::ChipProblem(const GpioChip& chip) const {
   if (chip.error == ENOTTY || chip.error == EINVAL)
     return chip.path + " is not a GPIO chip. " + std::string(kNameChipStep);
   if (chip.error != 0) return "Cannot open " + chip.path + ": " + SystemReason(chip.error) + ".";
-  const std::uint32_t highest = *std::max_element(spec_.offsets.begin(), spec_.offsets.end());
+  const std::uint32_t highest = *std::max_element(wiring_.offsets.begin(), wiring_.offsets.end());
   if (highest >= chip.lines) return TooSmallMessage(chip, highest);
   return {};
 }
@@ -102,8 +102,8 @@ std::string GpioProvider::ChipProblem(const GpioChip& chip) const {
 std::string GpioProvider::ClaimProblem(const GpioClaim& claim, const GpioChip& chip) const {
   if (claim.failedStep == GpioStep::kOpen) return ChipProblem(GpioChip{chip.path, chip.name, {}, 0, claim.error});
   if (claim.error == EBUSY) return BusyMessage(chip, claim.busyLine);
-  return "Cannot request lines " + OffsetsText(spec_.offsets) + " of " + chip.name + ": " + SystemReason(claim.error) +
-         ".";
+  return "Cannot request lines " + OffsetsText(wiring_.offsets) + " of " + chip.name + ": " +
+         SystemReason(claim.error) + ".";
 }
 
 PortOpening GpioProvider::Open(std::uint16_t address) {
@@ -111,13 +111,13 @@ PortOpening GpioProvider::Open(std::uint16_t address) {
   const std::optional<GpioChip> chip = FindChip(problem);
   if (!chip) return {nullptr, problem};
   if (problem = ChipProblem(*chip); !problem.empty()) return {nullptr, problem};
-  GpioClaim claim = GpioPort::Claim(system_, *chip, spec_.offsets, address);
+  GpioClaim claim = GpioPort::Claim(system_, *chip, wiring_.offsets, address);
   if (claim.port) return {std::move(claim.port), {}};
   return {nullptr, ClaimProblem(claim, *chip)};
 }
 
-std::unique_ptr<PortProvider> MakeGpioProvider(GpioSpec spec) {
-  return std::make_unique<GpioProvider>(std::move(spec), std::string(kGpioDeviceRoot), SystemGpio());
+std::unique_ptr<PortProvider> MakeGpioProvider(GpioWiring wiring) {
+  return std::make_unique<GpioProvider>(std::move(wiring), std::string(kGpioDeviceRoot), SystemGpio());
 }
 
 }  // namespace tavrenk

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/text.h"
-#include "gpio/gpio_spec.h"
+#include "gpio/gpio_wiring.h"
 
 namespace tavrenk {
 

@@ -30,7 +30,7 @@ class GpioDownloadTest : public ::testing::Test {
   }
 
   DownloadOutcome Run() {
-    GpioProvider provider(GpioSpec{}, FakeGpioKernel::kRoot, kernel);
+    GpioProvider provider(GpioWiring{}, FakeGpioKernel::kRoot, kernel);
     return Download(settings, provider);
   }
 

@@ -110,9 +110,9 @@ TEST_P(GpioOpenTable, FindsTheChipOrSaysWhatToDo) {
   auto kernel = std::make_shared<FakeGpioKernel>();
   c.setUp(*kernel);
   std::string error;
-  const std::optional<GpioSpec> spec = ParseGpioBoard(c.boardText, error);
-  ASSERT_TRUE(spec) << error;
-  GpioProvider provider(*spec, kRoot, kernel);
+  const std::optional<GpioWiring> wiring = ParseGpioBoard(c.boardText, error);
+  ASSERT_TRUE(wiring) << error;
+  GpioProvider provider(*wiring, kRoot, kernel);
   EXPECT_FALSE(provider.UsesIoAddress());
 
   PortOpening opening = provider.Open(0x378);

@@ -235,7 +235,7 @@ TEST_F(GpioRealSystem, AFileThatIsNoChipIsToldAsSuch) {
   EXPECT_EQ(message, chipPath + " is not a GPIO chip. Name the chip with --board gpio:CHIP (its path, name or label).");
 
   dir.Write("gpiochip3", "");
-  GpioProvider listed(GpioSpec{}, dir.Path().string(), SystemGpio());
+  GpioProvider listed(GpioWiring{}, dir.Path().string(), SystemGpio());
   message = listed.Open(0x378).error;
   EXPECT_NE(message.find("this computer has gpiochip0 (cannot be read: Inappropriate ioctl for device), gpiochip3 "),
             std::string::npos)

@@ -22,23 +22,23 @@ using namespace testing;
 const std::filesystem::path kTests = kSigrokContrib / "sigrok-test/decoder/test/tavrenk";
 const std::filesystem::path kDumps = kSigrokContrib / "sigrok-dumps";
 
-struct OutputSpec {
+struct ExpectedOutput {
   std::string type;  // annotation, python or binary
   std::string kind;  // the annotation or binary class, if one is named
   std::string match;
 };
 
-struct TestSpec {
+struct DecoderCase {
   std::string name;
   std::vector<std::pair<std::string, int>> channels;  // decoder channel, capture channel number
   std::string input;                                  // below sigrok-dumps
-  std::vector<OutputSpec> outputs;
+  std::vector<ExpectedOutput> outputs;
 };
 
 // The lines of test.conf this decoder's cases use: test, protocol-decoder
 // with channels, input, output with class and match.
-std::vector<TestSpec> ReadTestConf(const std::filesystem::path& file) {
-  std::vector<TestSpec> tests;
+std::vector<DecoderCase> ReadTestConf(const std::filesystem::path& file) {
+  std::vector<DecoderCase> tests;
   std::istringstream in(ReadWholeFile(file));
   std::string line;
   while (std::getline(in, line)) {
@@ -54,7 +54,7 @@ std::vector<TestSpec> ReadTestConf(const std::filesystem::path& file) {
       ADD_FAILURE() << "test.conf: \"" << line << "\" before the first test";
       continue;
     }
-    TestSpec& test = tests.back();
+    DecoderCase& test = tests.back();
     std::string word, value;
     if (key == "protocol-decoder" && words >> word && word == "tavrenk") {
       while (words >> word >> value && word == "channel") {
@@ -64,7 +64,7 @@ std::vector<TestSpec> ReadTestConf(const std::filesystem::path& file) {
     } else if (key == "input") {
       words >> test.input;
     } else if (key == "output" && words >> word && word == "tavrenk") {
-      OutputSpec output;
+      ExpectedOutput output;
       words >> output.type;
       while (words >> word >> value) (word == "class" ? output.kind : output.match) = value;
       test.outputs.push_back(output);
@@ -88,7 +88,7 @@ std::vector<std::string> ChannelNames(const std::filesystem::path& capture) {
   return names;
 }
 
-std::string DecoderWithChannels(const TestSpec& test, const std::filesystem::path& capture) {
+std::string DecoderWithChannels(const DecoderCase& test, const std::filesystem::path& capture) {
   const std::vector<std::string> names = ChannelNames(capture);
   std::string decoder = "tavrenk";
   for (const auto& [channel, number] : test.channels) {
@@ -127,10 +127,10 @@ std::string BinaryBytes(const std::string& runtcOutput) {
   return bytes;
 }
 
-void CheckOutputs(const TestSpec& test, const std::filesystem::path& capture) {
+void CheckOutputs(const DecoderCase& test, const std::filesystem::path& capture) {
   const std::string decoder = DecoderWithChannels(test, capture);
   const std::vector<std::string> input{"-i", capture.string()};
-  for (const OutputSpec& output : test.outputs) {
+  for (const ExpectedOutput& output : test.outputs) {
     SCOPED_TRACE(test.name + " " + output.type + " " + output.kind);
     const std::string expected = ReadWholeFile(kTests / output.match);
     if (output.type == "annotation") {
@@ -147,9 +147,9 @@ void CheckOutputs(const TestSpec& test, const std::filesystem::path& capture) {
 
 TEST(SigrokTestForm, EveryCaseGivesItsExpectedOutputs) {
   TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
-  const std::vector<TestSpec> tests = ReadTestConf(kTests / "test.conf");
+  const std::vector<DecoderCase> tests = ReadTestConf(kTests / "test.conf");
   ASSERT_FALSE(tests.empty());
-  for (const TestSpec& test : tests) CheckOutputs(test, kDumps / test.input);
+  for (const DecoderCase& test : tests) CheckOutputs(test, kDumps / test.input);
 }
 
 // How each capture was made: the first records of blinky.mcs, on the board
@@ -176,7 +176,7 @@ bool UpdatingCaptures() {
 
 TEST(SigrokTestForm, TheCapturesAndOutputsAreWhatTheBoardMakesOfTheirRuns) {
   TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
-  const std::vector<TestSpec> tests = ReadTestConf(kTests / "test.conf");
+  const std::vector<DecoderCase> tests = ReadTestConf(kTests / "test.conf");
   for (const Capture& capture : kCaptures) {
     SCOPED_TRACE(capture.input);
     ScratchDir dir;
@@ -189,7 +189,7 @@ TEST(SigrokTestForm, TheCapturesAndOutputsAreWhatTheBoardMakesOfTheirRuns) {
       std::filesystem::copy_file(fresh, kDumps / capture.input, std::filesystem::copy_options::overwrite_existing);
 
     int cases = 0;
-    for (const TestSpec& test : tests) {
+    for (const DecoderCase& test : tests) {
       if (test.input != capture.input) continue;
       ++cases;
       CheckOutputs(test, fresh);
@@ -200,7 +200,7 @@ TEST(SigrokTestForm, TheCapturesAndOutputsAreWhatTheBoardMakesOfTheirRuns) {
       for (std::string& packet : board) {
         if (!hasReturn && packet.rfind("STATUS ", 0) == 0) packet = "STATUS None";
       }
-      for (const OutputSpec& output : test.outputs) {
+      for (const ExpectedOutput& output : test.outputs) {
         const std::string expected = ReadWholeFile(kTests / output.match);
         if (output.type == "python") {
           EXPECT_EQ(Packets(expected), board) << output.match;

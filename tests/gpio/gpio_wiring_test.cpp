@@ -1,4 +1,4 @@
-#include "gpio/gpio_spec.h"
+#include "gpio/gpio_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 const GpioOffsets kDefaults{17, 27, 22, 23, 24, 25};
 
-struct SpecCase {
+struct WiringCase {
   const char* name;
   const char* text;
   bool accepted;
@@ -20,7 +20,7 @@ struct SpecCase {
   std::string error = {};  // a part of the message
 };
 
-const SpecCase kSpecCases[] = {
+const WiringCase kWiringCases[] = {
     {"Defaults", "gpio", true},
     {"Path", "gpio:/dev/gpiochip4", true, "/dev/gpiochip4"},
     {"Name", "gpio:gpiochip0", true, "gpiochip0"},
@@ -45,16 +45,16 @@ const SpecCase kSpecCases[] = {
     {"ThreeParts", "gpio:a:b:c", false, "", kDefaults, "takes CHIP, LINES or CHIP:LINES"},
 };
 
-class GpioSpecTable : public ::testing::TestWithParam<SpecCase> {};
+class GpioWiringTable : public ::testing::TestWithParam<WiringCase> {};
 
-TEST_P(GpioSpecTable, ParsesAsTheRulesSay) {
-  const SpecCase& c = GetParam();
+TEST_P(GpioWiringTable, ParsesAsTheRulesSay) {
+  const WiringCase& c = GetParam();
   std::string error;
-  const std::optional<GpioSpec> spec = ParseGpioBoard(c.text, error);
-  ASSERT_EQ(spec.has_value(), c.accepted) << error;
-  if (spec) {
-    EXPECT_EQ(spec->chip, c.chip);
-    EXPECT_EQ(spec->offsets, c.offsets);
+  const std::optional<GpioWiring> wiring = ParseGpioBoard(c.text, error);
+  ASSERT_EQ(wiring.has_value(), c.accepted) << error;
+  if (wiring) {
+    EXPECT_EQ(wiring->chip, c.chip);
+    EXPECT_EQ(wiring->offsets, c.offsets);
   } else {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
@@ -66,23 +66,23 @@ TEST_P(GpioSpecTable, ParsesAsTheRulesSay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, GpioSpecTable, ::testing::ValuesIn(kSpecCases),
+INSTANTIATE_TEST_SUITE_P(Texts, GpioWiringTable, ::testing::ValuesIn(kWiringCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GpioSpec, OtherBoardTextsAreNotGpio) {
+TEST(GpioWiring, OtherBoardTextsAreNotGpio) {
   for (const char* text : {"gpi", "gpios", "gpiox:1", "parport", "GPIO"}) EXPECT_FALSE(NamesGpioBoard(text)) << text;
   EXPECT_TRUE(NamesGpioBoard("gpio"));
   EXPECT_TRUE(NamesGpioBoard("gpio:x"));
 }
 
-TEST(GpioSpec, DefaultsAreTheHeaderPinsOfEveryFortyPinPi) {
+TEST(GpioWiring, DefaultsAreTheHeaderPinsOfEveryFortyPinPi) {
   EXPECT_EQ(DefaultGpioOffsets(), kDefaults);
   EXPECT_EQ(OffsetsText(DefaultGpioOffsets()), "17,27,22,23,24,25");
 }
 
 // One rule tells whether a board text needs the port address checked,
 // for a board here and for the board an ssh board names.
-TEST(GpioSpec, AGpioBoardNeedsNoAddressHereOrThroughSsh) {
+TEST(GpioWiring, AGpioBoardNeedsNoAddressHereOrThroughSsh) {
   const struct {
     const char* text;
     bool usesIoAddress;

@@ -1,4 +1,4 @@
-#include "gpio/gpio_spec.h"
+#include "gpio/gpio_wiring.h"
 
 #include <charconv>
 #include <vector>
@@ -94,13 +94,13 @@ bool NamesGpioBoard(std::string_view boardText) {
           boardText[kGpioBoardName.size()] == kPartSeparator);
 }
 
-std::optional<GpioSpec> ParseGpioBoard(std::string_view boardText, std::string& error) {
+std::optional<GpioWiring> ParseGpioBoard(std::string_view boardText, std::string& error) {
   if (!NamesGpioBoard(boardText)) {
     error = "not a gpio board: " + Quote(boardText);
     return std::nullopt;
   }
-  GpioSpec spec;
-  if (boardText == kGpioBoardName) return spec;
+  GpioWiring wiring;
+  if (boardText == kGpioBoardName) return wiring;
   const std::string_view rest = boardText.substr(kGpioBoardName.size() + 1);
   const std::vector<std::string_view> parts = Split(rest, kPartSeparator);
   if (parts.size() > 2) {
@@ -122,9 +122,9 @@ std::optional<GpioSpec> ParseGpioBoard(std::string_view boardText, std::string& 
     error = "--board gpio: " + Quote(offsets) + " after the chip is no list of six line offsets (" + RoleList() + ")";
     return std::nullopt;
   }
-  spec.chip = std::string(chip);
-  if (!offsets.empty() && !ParseOffsets(offsets, spec.offsets, error)) return std::nullopt;
-  return spec;
+  wiring.chip = std::string(chip);
+  if (!offsets.empty() && !ParseOffsets(offsets, wiring.offsets, error)) return std::nullopt;
+  return wiring;
 }
 
 }  // namespace tavrenk

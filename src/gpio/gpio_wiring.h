@@ -46,7 +46,7 @@ GpioOffsets DefaultGpioOffsets();
 std::string OffsetsText(std::span<const std::uint32_t> offsets);
 
 // What --board gpio[:CHIP][:LINES] names.
-struct GpioSpec {
+struct GpioWiring {
   std::string chip;  // a path, a chip name or a chip label; empty: the header chip
   GpioOffsets offsets = DefaultGpioOffsets();
 };
@@ -59,6 +59,6 @@ bool NamesGpioBoard(std::string_view boardText);
 // The board text "gpio", "gpio:CHIP", "gpio:LINES" or "gpio:CHIP:LINES". A
 // part with a comma is LINES: six line offsets, each once. Empty, with the
 // reason in error, when the text says something else.
-std::optional<GpioSpec> ParseGpioBoard(std::string_view boardText, std::string& error);
+std::optional<GpioWiring> ParseGpioBoard(std::string_view boardText, std::string& error);
 
 }  // namespace tavrenk
