@@ -30,7 +30,6 @@ namespace tavrenk {
 namespace {
 
 using bench::kBase;
-using bench::kOneMbitBytes;
 using bench::RunOneMbitDownload;
 
 // Counts the accesses and keeps the first writes, to replay them.
@@ -98,15 +97,18 @@ std::FILE* DevNull() {
   return stream;
 }
 
+// A descriptor that takes every ioctl and refuses it, as a stand-in device.
+int OpenDevNull(int& fd) {
+  fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
 // ppdev up to the system call: the claim succeeds without a kernel, every
 // register access is a real ioctl on /dev/null, whose refusal is taken as
 // success, as a real port answers.
 class StandInPpdev final : public ParportSystem {
  public:
-  int Open(const std::string&, int& fd) override {
-    fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    return fd < 0 ? errno : 0;
-  }
+  int Open(const std::string&, int& fd) override { return OpenDevNull(fd); }
   int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override {
     if (request == PPWDATA || request == PPRSTATUS) benchmark::DoNotOptimize(::ioctl(fd, request, byte));
     return 0;
@@ -143,12 +145,6 @@ class StandInGpio final : public GpioSystem {
   void Close(int fd) override { ::close(fd); }
   std::optional<std::vector<std::string>> ListFolder(const std::string&) override { return std::nullopt; }
   std::optional<FileGroup> GroupOf(const std::string&) override { return std::nullopt; }
-
- private:
-  static int OpenDevNull(int& fd) {
-    fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    return fd < 0 ? errno : 0;
-  }
 };
 
 std::unique_ptr<GpioPort> StandInGpioPort() {

@@ -45,9 +45,7 @@ std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::stri
 std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error) {
   BoardOptions options;
   if (list.empty()) return options;
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
+  for (const std::string_view name : Split(list, ',')) {
     bool known = false;
     for (const OptionName& option : kOptionNames) {
       if (option.name == name) {
@@ -59,9 +57,8 @@ std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string
       error = "unknown board option \"" + std::string(name) + "\" (known: " + KnownOptionList() + ")";
       return std::nullopt;
     }
-    if (comma == std::string_view::npos) return options;
-    list.remove_prefix(comma + 1);
   }
+  return options;
 }
 
 BoardChoice ChooseBoard(std::string_view boardText) {

@@ -11,11 +11,7 @@
 
 namespace tavrenk {
 
-namespace {
-
-std::string JoinCommand(const std::string& group) { return Quoted("sudo usermod -aG " + group + " $USER"); }
-
-}  // namespace
+std::string JoinGroupCommand(const std::string& group) { return Quoted("sudo usermod -aG " + group + " $USER"); }
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
@@ -64,14 +60,15 @@ std::string GroupName(const FileGroup& group) { return group.name.empty() ? std:
 std::string PermissionStep(const std::optional<FileGroup>& group, std::string_view usualGroup) {
   const std::string usual(usualGroup);
   if (!group) {
-    return "join the group that owns it, usually " + usual + " (" + JoinCommand(usual) + "), then log out and in again";
+    return "join the group that owns it, usually " + usual + " (" + JoinGroupCommand(usual) +
+           "), then log out and in again";
   }
   if (IsRootGroup(group)) {
     // Joining root's group would hand out far more than the device.
-    return "have its group set to " + usual + " (by a udev rule), then join that group with " + JoinCommand(usual);
+    return "have its group set to " + usual + " (by a udev rule), then join that group with " + JoinGroupCommand(usual);
   }
   const std::string name = GroupName(*group);
-  return "join its group " + name + " with " + JoinCommand(name) + ", then log out and in again";
+  return "join its group " + name + " with " + JoinGroupCommand(name) + ", then log out and in again";
 }
 
 }  // namespace tavrenk

@@ -36,6 +36,9 @@ int AccessForReadWrite(const std::string& path);
 bool IsMissingDevice(int error);
 bool IsRefused(int error);
 
+// The command, in quotes, that adds this user to the group.
+std::string JoinGroupCommand(const std::string& group);
+
 // "Join ..." from "join ...".
 std::string Sentence(std::string step);
 

@@ -38,6 +38,16 @@ std::string HexAddress(std::uint64_t address) {
   return "0x" + UpperCased(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
 std::string Quoted(std::string_view command) {
   std::string quoted(1, '"');
   quoted.append(command).push_back('"');

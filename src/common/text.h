@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrenk {
 
@@ -32,6 +33,10 @@ std::string Join(const Parts& parts, std::string_view separator, Project project
   }
   return text;
 }
+
+// The parts between the separators: "a,,b" gives "a", "", "b"; an empty
+// text gives one empty part.
+std::vector<std::string_view> Split(std::string_view text, char separator);
 
 // "0x378", "0xD010": an I/O address as messages show it.
 std::string HexAddress(std::uint64_t address);

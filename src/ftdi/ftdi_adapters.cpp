@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/device_access.h"
 #include "common/text.h"
 
 namespace tavrenk {
@@ -48,11 +49,7 @@ bool Mentions(const FtdiError& error, std::string_view words) { return error.rea
 std::optional<FtdiOptions> ParseFtdiOptions(std::string_view text, std::string& error) {
   FtdiOptions options;
   bool deviceSeen = false;
-  for (bool more = !text.empty(); more;) {
-    const std::size_t comma = text.find(',');
-    const std::string_view part = text.substr(0, comma);
-    more = comma != std::string_view::npos;
-    if (more) text.remove_prefix(comma + 1);
+  for (const std::string_view part : text.empty() ? std::vector<std::string_view>{} : Split(text, ',')) {
     if (part.substr(0, kRateOption.size()) == kRateOption) {
       const std::optional<std::uint32_t> rate = ParseRate(part.substr(kRateOption.size()));
       if (!rate) {
@@ -73,16 +70,27 @@ std::optional<FtdiOptions> ParseFtdiOptions(std::string_view text, std::string& 
   return options;
 }
 
+namespace {
+
+// "FT232R" for a known product id, else "0403:PPPP".
 std::string ProductName(std::uint16_t product) {
   const auto it = std::find_if(kFtdiProducts.begin(), kFtdiProducts.end(),
                                [product](const FtdiProduct& known) { return known.id == product; });
   return it != kFtdiProducts.end() ? std::string(it->name) : Hex4(kFtdiVendor) + ":" + Hex4(product);
 }
 
-std::string AdapterName(const FtdiFoundDevice& device) {
+// "FT232R A1B2C3D4": the product and, when it has one, the serial.
+std::string ProductAndSerial(const FtdiFoundDevice& device) {
   std::string name = ProductName(device.product);
   if (!device.serial.empty()) name += " " + device.serial;
-  return name + " at USB bus " + std::to_string(device.bus) + ", device " + std::to_string(device.address);
+  return name;
+}
+
+}  // namespace
+
+std::string AdapterName(const FtdiFoundDevice& device) {
+  return ProductAndSerial(device) + " at USB bus " + std::to_string(device.bus) + ", device " +
+         std::to_string(device.address);
 }
 
 std::string BusDeviceString(const FtdiFoundDevice& device) {
@@ -122,7 +130,7 @@ std::string LibftdiLine(const std::string& adapter, const FtdiError& error) {
 std::string AccessStep() {
   return "install the udev rule that comes with Tavrenk (" + std::string(kRuleFile) +
          "; the package puts it in place, from a source tree copy packaging/" + std::string(kRuleFile) +
-         " to /etc/udev/rules.d/), join the plugdev group with " + Quoted("sudo usermod -aG plugdev $USER") +
+         " to /etc/udev/rules.d/), join the plugdev group with " + JoinGroupCommand("plugdev") +
          ", log out and in again and plug the adapter in anew";
 }
 
@@ -177,9 +185,7 @@ std::string FtdiSurveyText(const FtdiSurvey& survey) {
 std::vector<std::string> FtdiSurveyItems(const FtdiSurvey& survey) {
   std::vector<std::string> items;
   for (const FtdiFoundDevice& device : survey.adapters) {
-    std::string item = ProductName(device.product);
-    if (!device.serial.empty()) item += " " + device.serial;
-    items.push_back(item + " (--board ftdi:" + DeviceStringOf(device) + ")");
+    items.push_back(ProductAndSerial(device) + " (--board ftdi:" + DeviceStringOf(device) + ")");
   }
   return items;
 }

@@ -43,7 +43,8 @@ class FtdiSession {
   // Writes count bytes and, at the same time, reads as many back (the
   // synchronous bit-bang answer to each): the read is under way before the
   // write starts, so that the chip's read-back buffer never fills. Returns
-  // the bytes read back: count, fewer after a short write, or an error.
+  // the bytes read back: count, fewer when the read-back came short, or an
+  // error (a short write is one).
   struct Exchanged {
     int read = 0;
     FtdiError error;

@@ -29,9 +29,10 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
+// A C string field of the kernel's, which need not end in a NUL.
 std::string FieldText(const char* field, std::size_t size) { return std::string(field, ::strnlen(field, size)); }
+
+}  // namespace
 
 GpioChip ReadGpioChip(GpioSystem& system, const std::string& path) {
   GpioChip chip;

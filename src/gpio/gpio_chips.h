@@ -48,7 +48,4 @@ std::string ChipText(const GpioChip& chip);
 // "line 17 (GPIO17)".
 std::string LineText(const GpioLineUse& line);
 
-// A C string field of the kernel's, which need not end in a NUL.
-std::string FieldText(const char* field, std::size_t size);
-
 }  // namespace tavrenk

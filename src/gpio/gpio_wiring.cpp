@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -10,38 +12,9 @@ namespace {
 constexpr char kPartSeparator = ':';
 constexpr char kOffsetSeparator = ',';
 
-std::string Quote(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted.append(text).push_back('"');
-  return quoted;
-}
-
-// The items with a comma between each two.
-template <typename Items, typename Text>
-std::string CommaList(const Items& items, Text text) {
-  std::string list;
-  for (const auto& item : items) {
-    if (!list.empty()) list.push_back(kOffsetSeparator);
-    list += text(item);
-  }
-  return list;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
 bool IsLinesPart(std::string_view part) { return part.find(kOffsetSeparator) != std::string_view::npos; }
 
-std::string RoleList() {
-  return CommaList(kGpioWires, [](const GpioWire& wire) { return wire.role; });
-}
+std::string RoleList() { return Join(kGpioWires, ",", &GpioWire::role); }
 
 std::optional<std::uint32_t> Offset(std::string_view item) {
   std::uint32_t value = 0;
@@ -55,19 +28,19 @@ bool ParseOffsets(std::string_view part, GpioOffsets& offsets, std::string& erro
   const std::vector<std::string_view> items = Split(part, kOffsetSeparator);
   const std::string lead = "--board gpio: LINES ";
   if (items.size() != kGpioWireCount) {
-    error = lead + Quote(part) + " names " + std::to_string(items.size()) + " lines; give six line offsets (" +
+    error = lead + Quoted(part) + " names " + std::to_string(items.size()) + " lines; give six line offsets (" +
             RoleList() + "), for example " + OffsetsText(DefaultGpioOffsets());
     return false;
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::optional<std::uint32_t> offset = Offset(items[i]);
     if (!offset) {
-      error = lead + Quote(part) + ": " + Quote(items[i]) + " is not a line offset (a number from 0)";
+      error = lead + Quoted(part) + ": " + Quoted(items[i]) + " is not a line offset (a number from 0)";
       return false;
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (offsets[j] != *offset) continue;
-      error = lead + Quote(part) + ": line " + std::to_string(*offset) + " is given twice (" +
+      error = lead + Quoted(part) + ": line " + std::to_string(*offset) + " is given twice (" +
               std::string(kGpioWires[j].role) + " and " + std::string(kGpioWires[i].role) + ")";
       return false;
     }
@@ -85,7 +58,7 @@ GpioOffsets DefaultGpioOffsets() {
 }
 
 std::string OffsetsText(std::span<const std::uint32_t> offsets) {
-  return CommaList(offsets, [](std::uint32_t offset) { return std::to_string(offset); });
+  return Join(offsets, ",", [](std::uint32_t offset) { return std::to_string(offset); });
 }
 
 bool NamesGpioBoard(std::string_view boardText) {
@@ -96,7 +69,7 @@ bool NamesGpioBoard(std::string_view boardText) {
 
 std::optional<GpioWiring> ParseGpioBoard(std::string_view boardText, std::string& error) {
   if (!NamesGpioBoard(boardText)) {
-    error = "not a gpio board: " + Quote(boardText);
+    error = "not a gpio board: " + Quoted(boardText);
     return std::nullopt;
   }
   GpioWiring wiring;
@@ -104,22 +77,22 @@ std::optional<GpioWiring> ParseGpioBoard(std::string_view boardText, std::string
   const std::string_view rest = boardText.substr(kGpioBoardName.size() + 1);
   const std::vector<std::string_view> parts = Split(rest, kPartSeparator);
   if (parts.size() > 2) {
-    error = "--board gpio takes CHIP, LINES or CHIP:LINES, not " + Quote(rest);
+    error = "--board gpio takes CHIP, LINES or CHIP:LINES, not " + Quoted(rest);
     return std::nullopt;
   }
   const std::string_view chip = parts.size() == 2 || !IsLinesPart(parts[0]) ? parts[0] : std::string_view{};
   const std::string_view offsets = parts.size() == 2 ? parts[1] : IsLinesPart(parts[0]) ? parts[0] : "";
   if (parts.size() == 2 && IsLinesPart(chip)) {
-    error = "--board gpio: name the chip before the lines (gpio:CHIP:LINES), not " + Quote(rest);
+    error = "--board gpio: name the chip before the lines (gpio:CHIP:LINES), not " + Quoted(rest);
     return std::nullopt;
   }
   if (chip.empty() && !IsLinesPart(parts[0])) {
-    error = "--board gpio: the chip is empty in " + Quote(boardText) +
+    error = "--board gpio: the chip is empty in " + Quoted(boardText) +
             "; name it by path, name or label, or leave out \":\"";
     return std::nullopt;
   }
   if (parts.size() == 2 && !IsLinesPart(offsets)) {
-    error = "--board gpio: " + Quote(offsets) + " after the chip is no list of six line offsets (" + RoleList() + ")";
+    error = "--board gpio: " + Quoted(offsets) + " after the chip is no list of six line offsets (" + RoleList() + ")";
     return std::nullopt;
   }
   wiring.chip = std::string(chip);

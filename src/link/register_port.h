@@ -13,8 +13,9 @@ namespace tavrenk {
 // board's communication error instead of acting on a value nobody read.
 inline constexpr std::uint8_t kSilentStatus = lines::kReturnLine;
 
-// A real parallel port, reached through only the two registers the link
-// uses: Out on the base address writes the data register, In on base + 1
+// A port on real hardware (a parallel port, or a backend that puts the two
+// registers on its own lines), reached through only the two registers the
+// link uses: Out on the base address writes the data register, In on base + 1
 // reads the status register. Any other access is refused, so that a fault
 // of ours can never write the control register or touch another device.
 class RegisterPort : public PortIo {
@@ -26,8 +27,9 @@ class RegisterPort : public PortIo {
 
   // A user process cannot mask interrupts (ppdev has no call for it, and
   // the processor's cli needs the I/O privilege level that only iopl
-  // grants), and the link does not need it: every bit is clocked by a
-  // write of ours, so a pause between two writes only slows it down.
+  // grants), and the link does not need it on any backend: every bit is
+  // clocked by a write of ours, so a pause between two writes only slows it
+  // down.
   void DisableInterrupts() final {}
   void EnableInterrupts() final {}
 
