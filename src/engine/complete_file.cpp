@@ -34,8 +34,6 @@ bool McsLooksComplete(TextReader& file) {
     const DownloadResult result = records.McsReadRecord();
     if (CannotBeACutRecord(result)) return true;
     endRecordLast = result == DownloadResult::kSuccess && records.RecordType() == kEndRecordType;
-    // A record refused early leaves the rest of its line unread.
-    if (result != DownloadResult::kSuccess) file.SkipLine();
   }
   return endRecordLast;
 }

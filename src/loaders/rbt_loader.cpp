@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/memory_type.h"
+
 namespace tavrenk {
 
 bool RbtPackBit(std::uint8_t bit, std::uint8_t& byteAccumulator, std::uint8_t& bitCount) {
@@ -16,7 +18,10 @@ bool RbtPackBit(std::uint8_t bit, std::uint8_t& byteAccumulator, std::uint8_t& b
 }
 
 RbtLoader::RbtLoader(const TransferTarget& target, TextReader& file)
-    : target_(target), file_(file), heldLimit_(8u * std::size_t{target.Capacity()} + 8u) {}
+    : target_(target),
+      file_(file),
+      heldLimit_(8u * std::size_t{kMemoryTypes[target.memoryIndex].capacity} + 8u),
+      countsPastCapacity_(target.report && target.report->countPastCapacity) {}
 
 DownloadResult RbtLoader::RbtReadBitLine() {
   bits_.clear();
@@ -24,9 +29,7 @@ DownloadResult RbtLoader::RbtReadBitLine() {
   for (std::string_view chunk = file_.Buffered(); !chunk.empty(); chunk = file_.Buffered()) {
     std::size_t n = 0;
     while (n < chunk.size() && (chunk[n] == '0' || chunk[n] == '1')) ++n;
-    // Past the limit the bits already held fill the PROM, so the rest of the
-    // line only has to be checked, not kept.
-    bits_.append(chunk.substr(0, std::min(n, heldLimit_ - bits_.size())));
+    if (const auto result = HoldBits(chunk.substr(0, n)); result != DownloadResult::kSuccess) return result;
     lineLength_ += n;
     file_.Consume(n);
     if (n == chunk.size()) continue;
@@ -35,6 +38,20 @@ DownloadResult RbtLoader::RbtReadBitLine() {
   }
   file_.SkipLineEnd();
   return DownloadResult::kSuccess;
+}
+
+DownloadResult RbtLoader::HoldBits(std::string_view run) {
+  for (;;) {
+    const std::size_t taken = std::min(run.size(), heldLimit_ - bits_.size());
+    bits_.append(run.substr(0, taken));
+    run.remove_prefix(taken);
+    // Past the limit the bits already held fill the PROM, so the rest of the
+    // line only has to be checked, not kept; a run that counts past every
+    // PROM sends what it holds instead, so that one hold stays the memory.
+    if (run.empty() || !countsPastCapacity_) return DownloadResult::kSuccess;
+    if (const auto result = SendLineBits(); result != DownloadResult::kSuccess) return result;
+    bits_.clear();
+  }
 }
 
 DownloadResult RbtLoader::SendByte(std::uint8_t value) { return SendCountedByte(target_, value, bytesSent_); }

@@ -50,7 +50,8 @@ class RbtLoader {
   DownloadResult RbtTransfer(const CheckingHook& onChecking = {});
 
   // Reads the next line as a bit line: 0 or 201. Any length is accepted;
-  // only the bits that could still fit the PROM are held.
+  // only the bits that could still fit the PROM are held (a run counting
+  // past every PROM sends them on as the hold fills).
   DownloadResult RbtReadBitLine();
   std::uint64_t LineLength() const { return lineLength_; }
 
@@ -61,6 +62,8 @@ class RbtLoader {
  private:
   // Passes over the header lines, keeping the count of a Bits: line.
   DownloadResult ReadHeader();
+  // Adds a run of bits of the current line to the hold.
+  DownloadResult HoldBits(std::string_view run);
   DownloadResult SendLineBits();
   DownloadResult SendByte(std::uint8_t value);
 
@@ -68,6 +71,7 @@ class RbtLoader {
   TextReader& file_;
   std::string bits_;       // the held part of the current bit line
   std::size_t heldLimit_;  // more bits than this always reach the capacity
+  bool countsPastCapacity_;
   std::uint64_t lineLength_ = 0;
   std::uint8_t byteAccumulator_ = 0;
   std::uint8_t bitCount_ = 0;

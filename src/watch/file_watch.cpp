@@ -113,8 +113,10 @@ FileWatch::Wake FileWatch::WaitForChange(std::chrono::milliseconds settle, int w
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
       bool folderGone = false;
       const bool named = ReadEvents(folderGone);
-      // The link pointed at another file, or its target's folder made again.
-      if (named || FollowTarget()) {
+      // The link pointed at another file, or its target's folder made again;
+      // looked at after every event, as one that names the link may move it.
+      const bool moved = FollowTarget();
+      if (named || moved) {
         // Every further event starts the quiet time again.
         pending = true;
         quietAt = Clock::now() + settle;

@@ -126,7 +126,11 @@ TEST(CliWatch, ALinkIsFollowedToItsTargetAndToANewTarget) {
   std::filesystem::create_symlink("build-2/top.mcs", dir.Path() / "d.mcs.new");
   std::filesystem::rename(dir.Path() / "d.mcs.new", dir.Path() / "d.mcs");
   run.ExpectLoadOf(v[2]);
-  // The old target is no longer the data file.
+  // The new target is the data file, also when it is rebuilt ...
+  WriteFile(dir.Path() / "build-2/top.mcs.new", v[1].text);
+  std::filesystem::rename(dir.Path() / "build-2/top.mcs.new", dir.Path() / "build-2/top.mcs");
+  run.ExpectLoadOf(v[1]);
+  // ... and the old target no longer is.
   WriteFile(dir.Path() / "build-1/top.mcs", v[0].text);
   run.ExpectNoMoreLoads();
   run.Child().Signal(SIGINT);

@@ -36,6 +36,8 @@ TEST(CompleteFile, EachFormatIsWholeByItsLoadersOwnRule) {
        false},
       {"MCS: an end record in the middle only", "d.mcs", ":020000020000FC\n:00000001FF\n:0100000055AA\n", false},
       {"MCS: a fault no writing mends: the download tells it", "d.mcs", mcs + ":00000001ff\n", true},
+      {"MCS: a record with a wrong checksum, then the end record", "d.mcs",
+       ":020000020000FC\n:0100000055AB\n:00000001FF\n", true},
       {"RBT: a Bits: line and that many bits", "d.rbt", header + "Bits: 32\n" + bits, true},
       {"RBT: fewer bits than the Bits: line gives", "d.rbt", header + "Bits: 33\n" + bits, false},
       {"RBT: Bits: with blanks after the number", "d.rbt", header + "Bits:\t 40 \n" + bits, false},

@@ -156,6 +156,23 @@ TEST(RbtLoader, ABitLineOfAnyLengthGivesTheRulesResultInBoundedMemory) {
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('1')), "result 111, counter 0, last byte 55");
   // The bad character at its end is found before any of the line is sent.
   EXPECT_EQ(RunInBoundedMemory(kHeadroom, load('x')), "result 201, counter 0, last byte FF");
+  // A run that counts what no PROM takes reads the same line in the same
+  // memory: 2^27 + 2 bits are 2^24 whole bytes, then the closing byte.
+  const auto count = [] {
+    std::string pairs;
+    for (std::uint64_t i = 0; i < kPairsPerPiece; ++i) pairs += "10";
+    RepeatedSource source(kHeader, pairs, kPieces, "11");
+    auto board = std::make_shared<EmulatedBoard>(kTestPort);
+    SimulatorLink link(*board);
+    link.LinkStartBoard(kTestPort);
+    link.LinkConfigure(kTestPort, 5, 0);
+    TextReader file(source);
+    TransferReport report;
+    report.countPastCapacity = true;
+    RunLoader(Format::kRbt, link, 5, file, &report);
+    return "bytes " + std::to_string(report.bytesSent);
+  };
+  EXPECT_EQ(RunInBoundedMemory(kHeadroom, count), "bytes " + std::to_string((std::uint64_t{1} << 24) + 1));
 }
 
 }  // namespace
