@@ -28,13 +28,6 @@ std::string FormatLabel(DataFormat format) {
   return format == DataFormat::kUnknown ? std::string() : UpperCased(FormatName(format));
 }
 
-// " 1 MBit" without its leading blank.
-std::string_view TypeLabel(std::uint8_t index) {
-  std::string_view label = kMemoryTypes[index].label;
-  while (!label.empty() && label.front() == ' ') label.remove_prefix(1);
-  return label;
-}
-
 void AddLine(std::string& out, std::string_view label, std::string_view value) {
   out += "  ";
   out += label;
@@ -44,16 +37,10 @@ void AddLine(std::string& out, std::string_view label, std::string_view value) {
 }
 
 std::string PromTypeList(const DataFileInfo& info) {
-  std::string list = Join(info.promTypes, ", ", TypeLabel);
+  std::string list = Join(info.promTypes, ", ", MemoryTypeName);
   // The first, the smallest, is named as such.
-  if (!list.empty()) list.insert(TypeLabel(info.promTypes.front()).size(), " (the smallest)");
+  if (!list.empty()) list.insert(MemoryTypeName(info.promTypes.front()).size(), " (the smallest)");
   return list;
-}
-
-std::string BytesText(std::uint64_t bytes, DataFormat format) {
-  const bool closingByte = format != DataFormat::kMcs;
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
-         (closingByte ? ", the closing FF byte included" : "");
 }
 
 std::string FailureText(int status, std::string_view message) {
@@ -69,11 +56,11 @@ void AddBlock(std::string& out, const InspectedFile& file) {
   }
   if (!info.Loads()) {
     AddLine(out, "fails", FailureText(info.status, info.message));
-    if (info.oversize) AddLine(out, "sends", BytesText(info.oversize->bytes, info.format));
+    if (info.oversize) AddLine(out, "sends", BytesSentText(info.oversize->bytes, info.format));
     if (!info.hint.empty()) AddLine(out, "hint", info.hint);
     return;
   }
-  AddLine(out, "sends", BytesText(info.bytesSent, info.format));
+  AddLine(out, "sends", BytesSentText(info.bytesSent, info.format));
   AddLine(out, "PROM types", PromTypeList(info));
   if (info.on256kBoard != DownloadResult::kSuccess) {
     AddLine(out, "256k board", "fails: " + FailureText(CodeOf(info.on256kBoard), DownloadMessage(info.on256kBoard)));
@@ -84,7 +71,7 @@ using Json = nlohmann::ordered_json;
 
 Json TextOrNull(std::string_view text) { return text.empty() ? Json() : Json(std::string(text)); }
 
-Json JsonType(std::uint8_t index) { return {{"index", index}, {"label", TypeLabel(index)}}; }
+Json JsonType(std::uint8_t index) { return {{"index", index}, {"label", MemoryTypeName(index)}}; }
 
 Json JsonOutcome(int status, std::string_view message) {
   return {{"loads", status == 0}, {"status", status}, {"message", TextOrNull(message)}};

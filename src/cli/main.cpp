@@ -159,15 +159,12 @@ int RunWrite(CliOptions& options) {
     return Ended(options,
                  UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
   }
-  const Board& board = *options.board.board;
-  if (const DownloadOutcome clash =
-          CheckOutputs(board, outputs, settings, options.FromStandardInput() ? STDIN_FILENO : -1);
-      !clash.Succeeded()) {
-    return Ended(options, UsageError(clash.message));
-  }
+  // Once before the first load, so that a watch starts only on a run that can be made.
   if (const DownloadOutcome checked =
-          CheckBeforePort(settings, options.format.value_or(DataFormat::kUnknown), board.UsesIoAddress());
+          CheckRun(*options.board.board, outputs, settings, options.FromStandardInput() ? STDIN_FILENO : -1,
+                   options.format.value_or(DataFormat::kUnknown));
       !checked.Succeeded()) {
+    if (checked.status == kStatusUsage) return Ended(options, UsageError(checked.message));
     ReportOutcome(settings, checked);
     return Ended(options, checked.status);
   }

@@ -37,4 +37,10 @@ std::optional<std::uint8_t> FindResetPolarity(std::string_view text) {
   return std::nullopt;
 }
 
+std::string_view MemoryTypeName(std::uint8_t index) {
+  std::string_view label = kMemoryTypes[index].label;
+  while (!label.empty() && label.front() == ' ') label.remove_prefix(1);
+  return label;
+}
+
 }  // namespace tavrenk

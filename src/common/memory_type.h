@@ -32,6 +32,9 @@ inline constexpr std::array<std::string_view, 2> kResetPolarityLabels{"Low", "Hi
 
 inline constexpr std::size_t kResetPolarityCount = kResetPolarityLabels.size();
 
+// The label without its leading blank: "1 MBit" for " 1 MBit".
+std::string_view MemoryTypeName(std::uint8_t index);
+
 // Finds a memory type by its index ("5") or its label (" 1 MBit", also
 // without blanks and in any letter case: "1mbit").
 std::optional<std::uint8_t> FindMemoryType(std::string_view text);

@@ -23,9 +23,11 @@ int CreateTemporaryBeside(const std::string& target, std::string& name);
 // longer runs: what a killed run or an interrupted save left behind.
 void RemoveStaleTemporaries(const std::string& target);
 
-// A symbolic link is followed to the end of its chain, also when that end
-// does not exist yet, so that replacing "the file" writes the file it names
-// rather than the link: one rule for a live and a dangling link.
+// The file that writing "the file" must replace, so that a symbolic link
+// is written through, never replaced: an existing regular file by its real
+// path; anything else that exists (a pipe, a device, a /proc link to one)
+// as given, for the system to resolve when it opens it; a dangling link
+// followed by hand to where its chain ends, as a live one would be.
 std::string ResolvedTarget(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 

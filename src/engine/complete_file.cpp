@@ -15,8 +15,6 @@ namespace tavrenk {
 
 namespace {
 
-constexpr std::uint8_t kEndRecordType = 0x01;
-
 // The faults no further writing can mend: a tool writing the file never
 // leaves them in a line it is still writing.
 bool CannotBeACutRecord(DownloadResult result) {
@@ -33,7 +31,7 @@ bool McsLooksComplete(TextReader& file) {
   for (bool first = true; first || !file.SkipWhiteThenAtEnd(); first = false) {
     const DownloadResult result = records.McsReadRecord();
     if (CannotBeACutRecord(result)) return true;
-    endRecordLast = result == DownloadResult::kSuccess && records.RecordType() == kEndRecordType;
+    endRecordLast = result == DownloadResult::kSuccess && records.RecordType() == kMcsEndRecord;
   }
   return endRecordLast;
 }

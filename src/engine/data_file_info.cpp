@@ -65,15 +65,6 @@ bool TooSmall(DownloadResult result) {
   return result == DownloadResult::kMemoryTooSmall || result == DownloadResult::kRbtMemoryTooSmall;
 }
 
-bool HasClosingByte(DataFormat format) { return format == DataFormat::kRbt || format == DataFormat::kBit; }
-
-// " 1 MBit" without its leading blank.
-std::string_view TypeLabel(std::uint8_t index) {
-  std::string_view label = kMemoryTypes[index].label;
-  while (!label.empty() && label.front() == ' ') label.remove_prefix(1);
-  return label;
-}
-
 // The smallest type that takes this many bytes sent, if any.
 std::optional<std::uint8_t> SmallestTypeFor(std::uint64_t bytes) {
   for (std::uint8_t index = 0; index < kMemoryTypeCount; ++index) {
@@ -139,15 +130,22 @@ std::string CutCommand(const OversizeFacts& facts, std::string_view fileName) {
          CommandWord(CutName(fileName)) + " -intel";
 }
 
+bool HasClosingByte(DataFormat format) { return format == DataFormat::kRbt || format == DataFormat::kBit; }
+
+std::string BytesSentText(std::uint64_t bytes, DataFormat format) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+         (HasClosingByte(format) ? ", the closing FF byte included" : "");
+}
+
 std::string OversizeHint(const OversizeFacts& facts, std::string_view fileName) {
   if (facts.laterFault != DownloadResult::kSuccess) {
     return "Further on the file fails: " + DownloadMessage(facts.laterFault) + ", " +
            PlaceHint(facts.laterPlace, fileName);
   }
   const std::uint32_t capacity = kMemoryTypes[facts.memoryIndex].capacity;
-  std::string hint = "The file sends " + std::to_string(facts.bytes) + " bytes" +
-                     (HasClosingByte(facts.format) ? ", the closing FF byte included" : "") + "; " +
-                     std::string(TypeLabel(facts.memoryIndex)) + " takes " + std::to_string(capacity - 1) + " at most";
+  std::string hint = "The file sends " + BytesSentText(facts.bytes, facts.format) + "; " +
+                     std::string(MemoryTypeName(facts.memoryIndex)) + " takes " + std::to_string(capacity - 1) +
+                     " at most";
   const std::optional<std::uint8_t> whole = SmallestTypeFor(facts.bytes);
   const std::optional<std::uint8_t> cut = SmallestTypeFor(facts.BytesWithoutPadding());
   if (facts.paddingBytes > 0 && cut && cut != whole) {
@@ -156,10 +154,11 @@ std::string OversizeHint(const OversizeFacts& facts, std::string_view fileName) 
     const std::string command = CutCommand(facts, fileName);
     hint += command.empty() ? "which no common tool cuts off: make the file again without it"
                             : "which " + command + " cuts off";
-    if (*cut > facts.memoryIndex) hint += ", for " + std::string(TypeLabel(*cut));
+    if (*cut > facts.memoryIndex) hint += ", for " + std::string(MemoryTypeName(*cut));
     return hint;
   }
-  hint += whole ? "; the smallest type that holds it is " + std::string(TypeLabel(*whole)) : "; no PROM type holds it";
+  hint +=
+      whole ? "; the smallest type that holds it is " + std::string(MemoryTypeName(*whole)) : "; no PROM type holds it";
   return hint;
 }
 

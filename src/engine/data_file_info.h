@@ -27,6 +27,12 @@ struct OversizeFacts {
   std::uint64_t BytesWithoutPadding() const { return bytes - paddingBytes; }
 };
 
+// Whether a download of the format ends with the closing FF byte (RBT, .bit).
+bool HasClosingByte(DataFormat format);
+
+// "1025 bytes, the closing FF byte included": what a download sends.
+std::string BytesSentText(std::uint64_t bytes, DataFormat format);
+
 // What a download of a data file would find, found without a port.
 struct DataFileInfo {
   DataFormat format = DataFormat::kUnknown;
@@ -43,10 +49,11 @@ struct DataFileInfo {
   bool Loads() const { return status == kStatusSuccess; }
 };
 
-// Runs the download's own steps on emulated boards, once for each PROM
-// type and once more on a 256-kbit board: the loaders themselves decide
-// which types hold the file, and a file that fits none gets the code and
-// message the largest type gives, where it failed or how big it is.
+// Runs the download's own steps on emulated boards: on the largest PROM
+// type first, then, for a file that loads there, on each smaller type and
+// on a 256-kbit board, so that the loaders themselves decide which types
+// hold it; a file that fits none gets the code and message the largest type
+// gives, where it failed, or, counted without a capacity, how big it is.
 DataFileInfo InspectDataFile(const std::string& fileName);
 
 // Counts what the file sends, on a board without a capacity.

@@ -62,12 +62,12 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
 // the board's answers did not show, and its reason follows the unchanged
 // message as the outcome's hint. A cancel stays what the user asked.
 DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
-  std::string fault = port.Flush();
+  const std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
   if (outcome.Succeeded()) {
     outcome = {CodeOf(DownloadResult::kCommunication), DownloadMessage(DownloadResult::kCommunication)};
   }
-  outcome.hint = outcome.hint.empty() ? std::move(fault) : MessageWithHint(outcome.hint, fault);
+  AddHintLine(outcome, fault);
   return outcome;
 }
 
@@ -144,6 +144,10 @@ std::string MessageWithHint(std::string_view message, std::string_view hint) {
   std::string text(message);
   if (!hint.empty()) text.append(1, '\n').append(hint);
   return text;
+}
+
+void AddHintLine(DownloadOutcome& outcome, std::string_view line) {
+  outcome.hint = outcome.hint.empty() ? std::string(line) : MessageWithHint(outcome.hint, line);
 }
 
 bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }

@@ -118,6 +118,9 @@ std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& o
 // own when there is one.
 std::string MessageWithHint(std::string_view message, std::string_view hint);
 
+// Adds a line to the outcome's hint, after what it holds.
+void AddHintLine(DownloadOutcome& outcome, std::string_view line);
+
 // Opens the data file and hands it to the loader its extension names; for
 // codes about the file itself, reason receives the system's words; report,
 // when given, what the loader tells besides its result.

@@ -66,7 +66,7 @@ void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::stri
     outcome = {kStatusOutputNotWritten, line};
     return;
   }
-  outcome.hint = outcome.hint.empty() ? line : MessageWithHint(outcome.hint, line);
+  AddHintLine(outcome, line);
 }
 
 }  // namespace
@@ -77,13 +77,17 @@ DownloadOutcome TakeOutputName(std::string_view option, const std::string& given
   return {};
 }
 
-DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, const Settings& settings,
-                             int dataDescriptor) {
+DownloadOutcome CheckBoardWrites(const Board& board, const RunOutputs& outputs) {
   if (outputs.trace && !board.Traces()) return Refused("--trace works only with a board on this computer");
   if (outputs.dump && !board.Dumps()) return Refused("--dump works only with --board emulator");
+  return {};
+}
+
+DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, const Settings& settings,
+                             int dataDescriptor) {
+  if (DownloadOutcome checked = CheckBoardWrites(board, outputs); !checked.Succeeded()) return checked;
   for (const auto& [option, path] : {std::pair{kTraceOption, &outputs.trace}, std::pair{kDumpOption, &outputs.dump}}) {
     if (!*path) continue;
-    if (path->value().empty()) return Refused(std::string(option) + " needs a FILE");
     if (DownloadOutcome clash = ClashWithInputs(option, **path, settings, dataDescriptor); !clash.Succeeded()) {
       return clash;
     }
@@ -95,15 +99,19 @@ DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, cons
   return {};
 }
 
-DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
-                           const DownloadOptions& options) {
-  const int dataDescriptor = options.dataSource ? options.dataSource->Descriptor() : -1;
+DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Settings& settings, int dataDescriptor,
+                         DataFormat givenFormat) {
   if (DownloadOutcome checked = CheckOutputs(board, outputs, settings, dataDescriptor); !checked.Succeeded()) {
     return checked;
   }
+  return CheckBeforePort(settings, givenFormat, board.UsesIoAddress());
+}
+
+DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                           const DownloadOptions& options) {
   const bool fromSource = options.dataSource != nullptr;
-  if (DownloadOutcome checked =
-          CheckBeforePort(settings, fromSource ? options.dataFormat : DataFormat::kUnknown, board.UsesIoAddress());
+  if (DownloadOutcome checked = CheckRun(board, outputs, settings, fromSource ? options.dataSource->Descriptor() : -1,
+                                         fromSource ? options.dataFormat : DataFormat::kUnknown);
       !checked.Succeeded()) {
     return checked;
   }
@@ -118,8 +126,9 @@ DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutp
   if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
   DownloadOutcome outcome = board.Run(settings, options, trace ? &*trace : nullptr);
   if (trace) {
+    // A trace whose writing failed is not put in place.
     std::string error = trace->error;
-    if (error.empty() && !traceFile->Commit(error)) trace->error = error;
+    if (error.empty()) traceFile->Commit(error);
     if (!error.empty()) AddProblem(outcome, "trace", *outputs.trace, error);
   }
   if (std::string error; dumpFile && !WriteDump(board, *dumpFile, error)) {

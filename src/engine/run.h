@@ -26,6 +26,10 @@ struct RunOutputs {
 // refused (kStatusUsage).
 DownloadOutcome TakeOutputName(std::string_view option, const std::string& given, std::optional<std::string>& name);
 
+// Whether the board can write the outputs at all (a board on another
+// computer traces nothing): kStatusUsage with the reason when not.
+DownloadOutcome CheckBoardWrites(const Board& board, const RunOutputs& outputs);
+
 // Whether the outputs can be written for a run of these settings on this
 // board: kStatusUsage with the reason when the board cannot write one, or
 // when one names the data file (or, with dataDescriptor >= 0, the file open
@@ -33,6 +37,12 @@ DownloadOutcome TakeOutputName(std::string_view option, const std::string& given
 // the normalised path where one does not exist yet.
 DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, const Settings& settings,
                              int dataDescriptor = -1);
+
+// The checks a run makes before it touches anything: the outputs
+// (CheckOutputs), then those before the port (CheckBeforePort); givenFormat
+// names the format of data without a name.
+DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Settings& settings, int dataDescriptor,
+                         DataFormat givenFormat);
 
 // One run, as both programs make it: the outputs checked, the checks before
 // the port, the outputs made (kStatusOutputNotWritten when one cannot be),

@@ -5,7 +5,6 @@ namespace tavrenk {
 namespace {
 
 constexpr std::uint8_t kDataRecord = 0x00;
-constexpr std::uint8_t kEndRecord = 0x01;
 constexpr std::uint8_t kSegmentRecord = 0x02;
 constexpr std::uint8_t kSegmentStartRecord = 0x03;
 constexpr std::uint8_t kLinearRecord = 0x04;
@@ -138,7 +137,7 @@ DownloadResult McsLoader::McsTransfer(const CheckingHook& onChecking) {
     expectedAddress_ += records_.RecordLength();
     if (const auto result = SendRecordData(); result != DownloadResult::kSuccess) return result;
   }
-  if (records_.RecordType() != kEndRecord) return DownloadResult::kMcsLastLine;
+  if (records_.RecordType() != kMcsEndRecord) return DownloadResult::kMcsLastLine;
   return FinishTransfer(target_, file_, bytesSent_, DownloadResult::kCommunication, DownloadResult::kMcsOnly256k,
                         onChecking);
 }

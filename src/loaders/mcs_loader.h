@@ -8,6 +8,9 @@
 
 namespace tavrenk {
 
+// The record type that ends a file.
+inline constexpr std::uint8_t kMcsEndRecord = 0x01;
+
 // A record that fits in this many characters is read as every record line
 // always was: the rest of a longer line is passed over unread.
 inline constexpr std::size_t kMcsCutLineLength = 255;

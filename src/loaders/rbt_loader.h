@@ -60,7 +60,8 @@ class RbtLoader {
   FilePlace Place(DownloadResult result) const;
 
  private:
-  // Passes over the header lines, keeping the count of a Bits: line.
+  // Reads the header lines once (ReadRbtHeader): kRbtLastLine when the file
+  // ends before they do.
   DownloadResult ReadHeader();
   // Adds a run of bits of the current line to the hold.
   DownloadResult HoldBits(std::string_view run);

@@ -151,9 +151,11 @@ int main(int argc, char** argv) {
   tavrenk::BoardChoice board =
       tavrenk::ChooseBoard(options.boardText.value_or(std::string(tavrenk::kDefaultBoardText)));
   if (!board.Chosen()) return UsageError(board.error);
-  // What the start folder alone decides (the board, tavrenk.cfg there); the
-  // data file is judged once the window has read the settings.
-  if (const tavrenk::DownloadOutcome checked = tavrenk::CheckOutputs(*board.board, outputs, tavrenk::Settings{});
+  // What is known before the window reads the settings: the board, and
+  // tavrenk.cfg when it is the start folder's (with --home it is the home
+  // folder's); the data file is judged once the window has read them.
+  if (const tavrenk::DownloadOutcome checked = home ? tavrenk::CheckBoardWrites(*board.board, outputs)
+                                                    : tavrenk::CheckOutputs(*board.board, outputs, tavrenk::Settings{});
       !checked.Succeeded()) {
     return UsageError(checked.message);
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <iostream>
 
+#include "common/text.h"
 #include "ui/main_window.h"
 
 namespace tavrenk {
@@ -45,13 +46,10 @@ std::string SimulatorApp::OtherBoards() const {
   if (std::string gpio = GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); !gpio.empty()) {
     lines.push_back(std::move(gpio));
   }
-  std::string usb;
-  for (const std::string& adapter : FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)))
-    usb += (usb.empty() ? "USB: " : ", ") + adapter;
-  if (!usb.empty()) lines.push_back(std::move(usb));
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
-  return text;
+  if (const std::vector<std::string> usb = FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)); !usb.empty()) {
+    lines.push_back("USB: " + Join(usb, ", "));
+  }
+  return Join(lines, "; ");
 }
 
 int SimulatorApp::Run() {

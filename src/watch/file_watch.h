@@ -37,7 +37,8 @@ class FileWatch {
   // true in folderGone when the file's own folder went.
   bool ReadEvents(bool& folderGone);
   // Watches the folder of the link's present target (none for a file
-  // that is no link, or a link to nothing); true when the target moved.
+  // that is no link, or a link to nothing); true when the target moved or
+  // its folder's watch had to be made again.
   bool FollowTarget();
 
   int fd_;
