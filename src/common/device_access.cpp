@@ -71,4 +71,14 @@ std::string PermissionStep(const std::optional<FileGroup>& group, std::string_vi
   return "join its group " + name + " with " + JoinGroupCommand(name) + ", then log out and in again";
 }
 
+NodeProblem RefusedNode(const std::string& path, const std::optional<FileGroup>& group, std::string_view usualGroup) {
+  return {"no permission to open " + path + (group ? " (group " + GroupName(*group) + ")" : std::string()),
+          PermissionStep(group, usualGroup)};
+}
+
+NodeProblem UnopenableNode(const std::string& path, int error) {
+  return {"cannot open " + path + ": " + SystemReason(error),
+          "check " + path + " and the kernel's log (" + Quoted("sudo dmesg") + ")"};
+}
+
 }  // namespace tavrenk

@@ -53,4 +53,13 @@ std::string GroupName(const FileGroup& group);
 // starting in lower case: "join its group lp with ...".
 std::string PermissionStep(const std::optional<FileGroup>& group, std::string_view usualGroup);
 
+// What a port listing says of a device node that cannot be opened, and the
+// one step that fixes it.
+struct NodeProblem {
+  std::string problem;
+  std::string fix;
+};
+NodeProblem RefusedNode(const std::string& path, const std::optional<FileGroup>& group, std::string_view usualGroup);
+NodeProblem UnopenableNode(const std::string& path, int error);
+
 }  // namespace tavrenk

@@ -43,16 +43,15 @@ void Judge(GpioChipReport& report, GpioSystem& system) {
     report.fix = "name the lines it has with --board gpio:" + report.chip.name + ":LINES";
     return;
   }
-  if (report.chip.error == 0) JudgeLines(report, system);
-  if (IsRefused(report.chip.error)) {
-    const std::optional<FileGroup> group = system.GroupOf(report.chip.path);
-    report.problem =
-        "no permission to open " + report.chip.path + (group ? " (group " + GroupName(*group) + ")" : std::string());
-    report.fix = PermissionStep(group, kGpioUsualGroup);
-  } else if (report.chip.error != 0) {
-    report.problem = "cannot open " + report.chip.path + ": " + SystemReason(report.chip.error);
-    report.fix = "check " + report.chip.path + " and the kernel's log (" + Quoted("sudo dmesg") + ")";
+  if (report.chip.error == 0) {
+    JudgeLines(report, system);
+    return;
   }
+  NodeProblem node = IsRefused(report.chip.error)
+                         ? RefusedNode(report.chip.path, system.GroupOf(report.chip.path), kGpioUsualGroup)
+                         : UnopenableNode(report.chip.path, report.chip.error);
+  report.problem = std::move(node.problem);
+  report.fix = std::move(node.fix);
 }
 
 std::string ReportLine(const GpioChipReport& report) {

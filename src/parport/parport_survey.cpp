@@ -26,19 +26,20 @@ std::vector<std::string> HoldersOf(ParportSystem& system, const ParportLocations
 
 // The first thing that stands in the way, in the order a user must mend
 // them: the node, its permissions, then whoever holds the port.
+void Take(PortReport& report, NodeProblem node) {
+  report.problem = std::move(node.problem);
+  report.fix = std::move(node.fix);
+}
+
 void Judge(PortReport& report, ParportSystem& system) {
   const int error = system.Access(report.device);
   if (IsMissingDevice(error)) {
     report.problem = MissingPpdevProblem(report.device);
     report.fix = "load it with " + LoadPpdevCommand();
   } else if (IsRefused(error) || error == EROFS) {
-    const std::optional<FileGroup> group = system.GroupOf(report.device);
-    report.problem =
-        "no permission to open " + report.device + (group ? " (group " + GroupName(*group) + ")" : std::string());
-    report.fix = PermissionStep(group);
+    Take(report, RefusedNode(report.device, system.GroupOf(report.device), kUsualGroup));
   } else if (error != 0) {
-    report.problem = "cannot open " + report.device + ": " + SystemReason(error);
-    report.fix = "check " + report.device + " and the kernel's log (" + Quoted("sudo dmesg") + ")";
+    Take(report, UnopenableNode(report.device, error));
   } else if (!report.holders.empty()) {
     report.problem = "another driver or program has the port";
     report.fix = FreePortStep(report.holders, report.device);
