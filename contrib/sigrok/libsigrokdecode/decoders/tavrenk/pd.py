@@ -116,6 +116,13 @@ IMAGE_HEADER = (
 IMAGE_FRAME_BITS = 75
 IMAGE_FRAME_STOP = (1, 1, 1)
 
+# What is put for every bit, every data byte, made once: the decoder runs
+# for each edge of a capture.
+BIT_ANNS = ([Ann.BIT, ['0']], [Ann.BIT, ['1']])
+RETURN_BIT_ANNS = ([Ann.BIT, ['R0']], [Ann.BIT, ['R1']])
+DATA_BYTES = tuple(bytes([b]) for b in range(256))
+DATA_TEXTS = tuple(('Data 0x%02X' % b, '%02X' % b) for b in range(256))
+
 def prom_name(index):
     return PROM_TYPES[index] if index < len(PROM_TYPES) else 'unknown'
 
@@ -262,14 +269,15 @@ class Decoder(srd.Decoder):
         self.image = None
         self.image_start = None
         self.image_bits = 0
-        self.frame_bits = []
+        self.frame_value = 0
+        self.frame_count = 0
         self.frame_start = None
         self.status_bits = []
         self.status_edges = []
         self.data_position = 0
         self.memory_bytes = MEMORY_BYTES
         self.bit_start = None
-        self.bit_text = None
+        self.bit_ann = None
         self.clock = None
         self.clock_mismatch = None
         self.has_clock2 = self.has_return = False
@@ -318,7 +326,7 @@ class Decoder(srd.Decoder):
         self.image = ImageParser()
         self.image_start = None
         self.image_bits = 0
-        self.frame_bits = []
+        self.frame_value = self.frame_count = 0
         self.status_bits = []
         self.data_position = 0
 
@@ -368,22 +376,25 @@ class Decoder(srd.Decoder):
     # Frames
 
     def take_frame_bit(self, bit, frame_line, now):
+        # The first nine bits are kept as a number, the first bit the most
+        # significant; of a longer frame only its length counts.
         if frame_line:
-            if not self.frame_bits:
+            if not self.frame_count:
                 self.frame_start = now
-            self.frame_bits.append(bit)
-        elif self.frame_bits:
+            self.frame_count += 1
+            if self.frame_count <= FRAME_BITS:
+                self.frame_value = (self.frame_value << 1) | bit
+        elif self.frame_count:
             self.close_frame(now)
-            self.frame_bits = []
+            self.frame_value = self.frame_count = 0
 
     def close_frame(self, now):
-        bits, ss = self.frame_bits, self.frame_start
-        if len(bits) != FRAME_BITS:
-            self.puterror(ss, now, 'FRAME LENGTH', len(bits),
-                          'frame of %d bits' % len(bits))
+        count, value, ss = self.frame_count, self.frame_value, self.frame_start
+        if count != FRAME_BITS:
+            self.puterror(ss, now, 'FRAME LENGTH', count,
+                          'frame of %d bits' % count)
             return
-        value = msb_first(bits)
-        if bits[0] == 0:
+        if value < 1 << (FRAME_BITS - 1):
             self.take_data_byte(~value & 0xff, ss, now)
             return
         command, operand = value >> 4, value & 0x0f
@@ -404,19 +415,22 @@ class Decoder(srd.Decoder):
             self.status_edges = []
             self.state = 'STATUS'
         else:
+            text = format(value, '0%db' % FRAME_BITS)
             self.puterror(ss, now, 'UNKNOWN COMMAND', value,
-                          'unknown command frame ' + bit_text(bits))
+                          'unknown command frame ' + text)
 
     def take_data_byte(self, byte, ss, es):
         # The data line shows the byte itself, the complement of the bits.
         position = self.data_position
         self.data_position += 1
-        self.putpy(ss, es, 'DATA', (byte, position))
+        put = self.put
+        put(ss, es, self.out_python, ['DATA', (byte, position)])
         if position < self.memory_bytes:
-            self.put(ss, es, self.out_binary, [0, bytes([byte])])
-        self.putann(ss, es, Ann.DATA,
-                    ['Data byte 0x%02X (#%d)' % (byte, position),
-                     'Data 0x%02X' % byte, '%02X' % byte])
+            put(ss, es, self.out_binary, [0, DATA_BYTES[byte]])
+        short, hexadecimal = DATA_TEXTS[byte]
+        put(ss, es, self.out_ann,
+            [Ann.DATA, ['Data byte 0x%02X (#%d)' % (byte, position), short,
+                        hexadecimal]])
 
     def take_control(self, code, ss, es):
         if code == LOAD_START:
@@ -478,12 +492,12 @@ class Decoder(srd.Decoder):
         if self.state == 'STATUS':
             # A low return line is a 1 bit.
             bit = 1 if return_before == 0 else 0
-            self.bit_start, self.bit_text = now, 'R%d' % bit
+            self.bit_start, self.bit_ann = now, RETURN_BIT_ANNS[bit]
             self.take_status_bit(bit, now)
             return
         # The data line carries the complement of the bit.
         bit = 1 - pins[Pin.DATA]
-        self.bit_start, self.bit_text = now, str(bit)
+        self.bit_start, self.bit_ann = now, BIT_ANNS[bit]
         if self.state == 'IMAGE':
             self.take_image_bit(bit, now)
         else:
@@ -491,7 +505,7 @@ class Decoder(srd.Decoder):
 
     def on_clock_fall(self, now):
         if self.bit_start is not None:
-            self.putann(self.bit_start, now, Ann.BIT, [self.bit_text])
+            self.put(self.bit_start, now, self.out_ann, self.bit_ann)
             self.bit_start = None
 
     def clocks_agree(self, now, pins):
@@ -523,10 +537,30 @@ class Decoder(srd.Decoder):
                         ['Capture ends inside the status word (%d of %d '
                          'bits)' % (len(self.status_bits), STATUS_BITS),
                          'Status word cut short', 'W'])
-        elif self.state == 'FRAMES' and self.frame_bits:
+        elif self.state == 'FRAMES' and self.frame_count:
             self.putann(self.frame_start, now, Ann.WARNING,
                         ['Capture ends inside a frame (%d bits)' %
-                         len(self.frame_bits), 'Frame cut short', 'W'])
+                         self.frame_count, 'Frame cut short', 'W'])
+
+    def take_changes(self, now, pins, level_reset, level_return):
+        '''Whatever changed at this sample, in the order the board sees
+        it: the reset line, then the clocks.'''
+        if pins[Pin.RESET] != level_reset:
+            if pins[Pin.RESET]:
+                self.on_reset_rise(now)
+            else:
+                self.on_reset_fall(now)
+        level = pins[Pin.CLOCK]
+        agree = not self.has_clock2
+        if not agree:
+            agree = level == pins[Pin.CLOCK2] and self.clock_mismatch is None
+        if agree or self.clocks_agree(now, pins):
+            if level != self.clock and self.clock is not None:
+                if level:
+                    self.on_clock_rise(now, pins, level_return)
+                else:
+                    self.on_clock_fall(now)
+            self.clock = level
 
     def decode(self):
         self.has_clock2 = self.has_channel(Pin.CLOCK2)
@@ -546,34 +580,78 @@ class Decoder(srd.Decoder):
             self.on_reset_fall(self.samplenum)
         if not self.has_clock2 or pins[Pin.CLOCK] == pins[Pin.CLOCK2]:
             self.clock = pins[Pin.CLOCK]
-        # Local names: this loop runs for every edge of the capture.
-        reset, clock, clock2 = Pin.RESET, Pin.CLOCK, Pin.CLOCK2
-        has_clock2, ret = self.has_clock2, Pin.RETURN
+        # wait() reads its conditions anew at every call, at a cost for each
+        # one, and this loop runs for every edge of the capture: wait only
+        # for what can change the decoding. While the clocks agree, that is
+        # their next edge (both together, or one alone: a mismatch) and the
+        # reset line; the return line counts only in a status word.
+        reset, clock, ret = Pin.RESET, Pin.CLOCK, Pin.RETURN
+        # Without clock2 the clock is compared with itself.
+        clock2 = Pin.CLOCK2 if self.has_clock2 else Pin.CLOCK
+        reset_edge = {reset: 'e'}
+        waiting = ([{clock: 'r'}, {clock2: 'r'}, reset_edge],
+                   [{clock: 'f'}, {clock2: 'f'}, reset_edge],
+                   [{clock: 'e'}, {clock2: 'e'}, reset_edge])
+        if not self.has_clock2:
+            waiting = tuple(c[::2] for c in waiting)
+        reading = waiting
+        if self.has_return:
+            reading = tuple(c + [{ret: 'e'}] for c in waiting)
+        # A clock pulse one sample long (Tavrenk's own trace: one sample a
+        # port access) ends at the next sample, which a skip reaches at the
+        # cost of one condition; any change there is seen in its pins.
+        next_sample = {'skip': 1}
+        short_pulses = True
+        rise_sample = None
+        wait, rise, put, out_ann = self.wait, self.on_clock_rise, self.put, \
+            self.out_ann
+        data, frame = Pin.DATA, Pin.FRAME
+        # The first wait takes every condition: whatever comes first starts
+        # a mismatch of clocks that disagreed from the start.
+        together = False
         while True:
             try:
-                pins = self.wait(conds)
+                pins = wait(conds)
             except (EOFError, SystemError):
                 # EOFError: libsigrokdecode with an end-of-data call.
                 # SystemError: older ones end wait() so at the end.
                 break
             now = self.samplenum
-            if pins[reset] != level_reset:
-                level_reset = pins[reset]
-                if level_reset:
-                    self.on_reset_rise(now)
-                else:
-                    self.on_reset_fall(now)
             level = pins[clock]
-            agree = not has_clock2
-            if not agree:
-                mismatch = self.clock_mismatch
-                agree = level == pins[clock2] and mismatch is None
-            if agree or self.clocks_agree(now, pins):
-                if level != self.clock and self.clock is not None:
-                    if level:
-                        self.on_clock_rise(now, pins, level_return)
-                    else:
-                        self.on_clock_fall(now)
+            if together and level != self.clock and level == pins[clock2] \
+                    and pins[reset] == level_reset:
+                # Both clocks took an edge, and nothing else changed.
                 self.clock = level
+                if level:
+                    rise_sample = now
+                    count = self.frame_count
+                    if 0 < count < FRAME_BITS and pins[frame] and \
+                            self.state == 'FRAMES':
+                        # The second to ninth bit of a frame, most of
+                        # the capture: take_frame_bit's path, inline.
+                        bit = 1 - pins[data]
+                        self.bit_start, self.bit_ann = now, BIT_ANNS[bit]
+                        self.frame_value = (self.frame_value << 1) | bit
+                        self.frame_count = count + 1
+                    else:
+                        rise(now, pins, level_return)
+                elif self.bit_start is not None:
+                    put(self.bit_start, now, out_ann, self.bit_ann)
+                    self.bit_start = None
+                    short_pulses = now - rise_sample == 1
+            else:
+                self.take_changes(now, pins, level_reset, level_return)
+                level_reset = pins[reset]
+                rise_sample = None
             level_return = pins[ret]
+            phases = reading if self.state == 'STATUS' else waiting
+            together = self.clock_mismatch is None and self.clock is not None
+            if not together:
+                conds = phases[2]
+            elif self.clock == 0:
+                conds = phases[0]
+            elif short_pulses and rise_sample == now:
+                conds = next_sample
+            else:
+                conds = phases[1]
         self.end_of_capture()
