@@ -160,13 +160,16 @@ int main(int argc, char** argv) {
     return UsageError(checked.message);
   }
 
-  if (!DisplayNamed(options.forQt)) {
+  const bool platformArgument = std::find(options.forQt.begin(), options.forQt.end(), "-platform") != options.forQt.end();
+  if (const std::string noDisplay =
+          DisplayNamed(options.forQt) ? tavrenk::UnansweredXDisplay(platformArgument) : "DISPLAY is not set";
+      !noDisplay.empty()) {
     if (const std::string problem = CheckNamesWithoutDisplay(argv[0], options.forQt, options.fileNames);
         !problem.empty()) {
       return UsageError(problem);
     }
-    std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "
-                 "session, or use tavrenk-cli\n";
+    std::cerr << "tavrenk: no display to open the window on (" << noDisplay
+              << "); start it in a desktop session, or use tavrenk-cli\n";
     return kExitNoDisplay;
   }
 

@@ -2,11 +2,14 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "common/text.h"
 
 namespace tavrenk {
 
@@ -22,6 +25,18 @@ std::string StartupDataFileName(std::string_view argument) {
   const fs::path directory = fs::weakly_canonical(absolute.parent_path(), error);
   if (error || !absolute.has_filename()) return absolute.string();
   return (directory / absolute.filename()).string();
+}
+
+std::string UnansweredXDisplay(bool platformArgument) {
+  const char* display = std::getenv("DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (platformArgument || !display || !*display || (wayland && *wayland)) return "";
+  if (platform && *platform && std::string_view(platform) != "xcb") return "";
+  xcb_connection_t* connection = ::xcb_connect(display, nullptr);
+  const bool answers = ::xcb_connection_has_error(connection) == 0;
+  ::xcb_disconnect(connection);
+  return answers ? "" : "DISPLAY=" + Printable(display) + ": no X server answers there";
 }
 
 bool EnterHomeDirectory(std::string& error) {

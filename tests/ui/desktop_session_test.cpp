@@ -258,6 +258,32 @@ TEST(DesktopCommandLineTest, WithoutADisplayAWrongArgumentIsStillAUsageError) {
   }
 }
 
+// A display number no X server has: neither its socket nor its lock file
+// is there. Far above the numbers Xvfb and ssh -X take.
+int FreeDisplayNumber() {
+  for (int number = 5000 + ::getpid() % 1000;; ++number) {
+    const std::string name = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + name) && !std::filesystem::exists("/tmp/.X" + name + "-lock")) {
+      return number;
+    }
+  }
+}
+
+// DISPLAY naming a display that is not there (a stale ssh -X, a closed
+// Xvfb) is told as an unset one is, in one line naming it, with nothing of
+// Qt's; a wrong argument is still a usage error.
+TEST(DesktopCommandLineTest, ADisplayThatIsNotThereIsToldInOneLine) {
+  const std::string display = ":" + std::to_string(FreeDisplayNumber());
+  const std::string absentDisplay = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display + " ";
+  const auto [status, output] = RunToEnd("--board emulator a.mcs", absentDisplay);
+  EXPECT_EQ(status, 69);
+  EXPECT_EQ(output, "tavrenk: no display to open the window on (DISPLAY=" + display +
+                        ": no X server answers there); start it in a desktop session, or use tavrenk-cli\n");
+  const auto [usage, said] = RunToEnd("--bogus", absentDisplay);
+  EXPECT_EQ(usage, 64);
+  EXPECT_EQ(said.rfind("tavrenk: unknown argument --bogus\n", 0), 0u) << said;
+}
+
 // Needs no display: the board is chosen before the window is made.
 TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
   for (const UsageCase& c :
