@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     return UsageError(checked.message);
   }
 
-  const bool platformArgument = std::find(options.forQt.begin(), options.forQt.end(), "-platform") != options.forQt.end();
+  const bool platformArgument =
+      std::find(options.forQt.begin(), options.forQt.end(), "-platform") != options.forQt.end();
   if (const std::string noDisplay =
           DisplayNamed(options.forQt) ? tavrenk::UnansweredXDisplay(platformArgument) : "DISPLAY is not set";
       !noDisplay.empty()) {

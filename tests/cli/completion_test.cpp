@@ -89,12 +89,14 @@ std::vector<CompletionCase> Cases() {
        {"emulator", "ftdi", "ftdi:s:0x0403:0x6001:A10KZP4E", "gpio", "gpio:gpiochip0", "gpio:gpiochip1", "ioport",
         "parport", "parport:/dev/parport0", "parport:/dev/parport1", "parport:/dev/parport2", "ssh:"}},
       {"a board begun", "tavrenk-cli write --board gpio:", {"gpiochip0", "gpiochip1"}},
-      {"a board after =", "tavrenk-cli write --board=par",
+      {"a board after =",
+       "tavrenk-cli write --board=par",
        {"parport", "parport:/dev/parport0", "parport:/dev/parport1", "parport:/dev/parport2"}},
       {"probe boards", "tavrenk-cli probe --board e", {"emulator"}},
       {"emulator options", "tavrenk-cli write --board emulator:", {"256k", "absent", "badecho", "miscount"}},
-      {"emulator options not given yet", "tavrenk-cli write --board emulator:absent,", {"absent,256k",
-       "absent,badecho", "absent,miscount"}},
+      {"emulator options not given yet",
+       "tavrenk-cli write --board emulator:absent,",
+       {"absent,256k", "absent,badecho", "absent,miscount"}},
       {"ssh hosts", "tavrenk-cli write --board ssh:lab", {"lab-pc"}},
       {"ssh user and host", "tavrenk-cli write --board ssh:anna@lab", {"anna@lab-pc"}},
       {"port addresses found first", "tavrenk-cli write --port ", {"278", "378", "3BC"}},
@@ -102,7 +104,8 @@ std::vector<CompletionCase> Cases() {
       {"data files begun", "tavrenk-cli write --no-config d", {"d.bit", "designs"}},
       {"data files after --", "tavrenk-cli write -- ", kDataFiles},
       {"info data files", "tavrenk-cli info a.mcs ", kDataFiles},
-      {"any file for a trace", "tavrenk-cli write a.mcs --trace ",
+      {"any file for a trace",
+       "tavrenk-cli write a.mcs --trace ",
        {"B.MCS", "a.mcs", "c.Rbt", "d.bit", "designs", "e.txt", "f.hex", "run.vcd"}},
       // This computer, through the built tavrenk-cli: the kinds at least.
       {"board kinds here",
@@ -143,8 +146,8 @@ TEST_P(CompletionTest, OffersTheWordsOfItsKind) {
                                      << "'\nexit 30\n";
   std::filesystem::permissions(bin / "tavrenk-cli", std::filesystem::perms::owner_all);
   std::ofstream(home / ".ssh" / "known_hosts") << "lab-pc ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKk\n";
-  const std::string path = c.cli == Cli::kBuilt ? std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string()
-                                                : bin.string();
+  const std::string path =
+      c.cli == Cli::kBuilt ? std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string() : bin.string();
   ChildOptions options;
   options.env = {"PATH=" + path + ":/usr/bin:/bin", "HOME=" + home.string(), "COMP_KNOWN_HOSTS_WITH_HOSTFILE="};
   ChildProcess bash({"/bin/bash", "--norc", "--noprofile", std::string(TAVRENK_TESTS_DIR) + "/cli/complete_line.bash",
