@@ -1,5 +1,6 @@
 #include "engine/board.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/remote_download.h"
@@ -11,12 +12,14 @@ namespace {
 // Puts a TracingPort in front of the port the inner provider opens.
 class TracingProvider final : public PortProvider {
  public:
-  TracingProvider(PortProvider& inner, BoardTrace& trace) : inner_(inner), trace_(trace) {}
-  PortOpening Open(std::uint16_t address) override {
+  // linkAddress: the address the link's accesses carry, which the trace shows.
+  TracingProvider(PortProvider& inner, BoardTrace& trace, std::uint16_t linkAddress)
+      : inner_(inner), trace_(trace), linkAddress_(linkAddress) {}
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && !tracer_) {
-      tracer_ = std::make_shared<TracingPort>(opening.port,
-                                              MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), address));
+      tracer_ = std::make_shared<TracingPort>(
+          opening.port, MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), linkAddress_));
       opening.port = tracer_;
     }
     return opening;
@@ -30,6 +33,7 @@ class TracingProvider final : public PortProvider {
  private:
   PortProvider& inner_;
   BoardTrace& trace_;
+  std::uint16_t linkAddress_;
   std::shared_ptr<TracingPort> tracer_;
 };
 
@@ -49,7 +53,7 @@ class LocalBoard final : public Board {
 
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
     if (!trace) return Download(settings, *ports_, options);
-    TracingProvider traced(*ports_, *trace);
+    TracingProvider traced(*ports_, *trace, LinkAddress(settings));
     DownloadOutcome outcome = Download(settings, traced, options);
     traced.Finish();
     return outcome;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,7 @@ TEST(BoardKinds, AComputerWithoutBoardsHasNoUsableOne) {
 // once by its survey.
 class LoopbackProvider final : public PortProvider {
  public:
-  PortOpening Open(std::uint16_t address) override { return inner_.Open(address); }
+  PortOpening Open(std::optional<std::uint16_t> address) override { return inner_.Open(address); }
   bool UsesIoAddress() const override { return false; }
 
  private:
