@@ -87,6 +87,20 @@ TEST_F(DownloadTest, EachTracedDownloadLeavesItsOwnTrace) {
   EXPECT_TRUE(ReadWholeFile(Here() / "desktop.trace") == secondTrace) << "after the second F6";
 }
 
+// A download that ended before a port was opened leaves an old trace whole.
+TEST_F(DownloadTest, ADownloadThatOpensNoPortLeavesTheTraceAsItWas) {
+  Scratch().Write("keep.txt", "keep me");
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", "keep.txt", outputs.trace).Succeeded());
+  const std::string device = (Here() / "missing" / "parport0").string();
+  Start(ChooseBoard("parport:" + device), std::nullopt, outputs);
+  Choose(Scratch().Write("v.mcs", McsFile(PatternBytes(30))));
+  QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text.rfind(device + " does not exist", 0), 0u) << warnings[0].text;
+  EXPECT_EQ(ReadWholeFile(Here() / "keep.txt"), "keep me");
+}
+
 struct FailureCase {
   const char* name;
   const char* board;
