@@ -18,10 +18,10 @@ struct NumberCase {
 void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 // A test name from the text: digits and letters as they are, the other
-// characters by name ("-$10" is MinusHex10).
+// characters by name ("-$10" is TextMinusHex10).
 std::string NameOf(std::string_view text) {
-  if (text.empty()) return "Empty";
-  std::string name;
+  if (text.empty()) return "TextEmpty";
+  std::string name = "Text";
   for (const char c : text) {
     switch (c) {
       case '$': name += "Hex"; break;
