@@ -18,6 +18,7 @@ class TracingProvider final : public PortProvider {
   PortOpening Open(std::optional<std::uint16_t> address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && !tracer_) {
+      trace_.reachedPort = true;
       tracer_ = std::make_shared<TracingPort>(
           opening.port, MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), linkAddress_));
       opening.port = tracer_;
