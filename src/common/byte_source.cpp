@@ -61,7 +61,7 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, FileOpenEr
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<FileSource>(
-      new FileSource(fd, static_cast<std::uint64_t>(info.st_size), true, nullptr, FileVersion::Of(info), path));
+      new FileSource(fd, static_cast<std::uint64_t>(info.st_size), true, nullptr, FileVersion::Of(info)));
 }
 
 FileVersion FileVersion::Of(const struct stat& info) {
@@ -77,10 +77,9 @@ bool FileVersion::operator==(const FileVersion& other) const {
 bool FileSource::ChangedSinceOpen() const {
   if (!opened_) return false;
   struct stat now {};
-  if (::fstat(fd_, &now) != 0 || !(FileVersion::Of(now) == *opened_)) return true;
-  // A file renamed over the name: what was read is no longer the file.
-  if (path_.empty()) return false;
-  return ::stat(path_.c_str(), &now) != 0 || !(FileVersion::Of(now) == *opened_);
+  // A file renamed over the name or removed changes this one's status
+  // change time too (one link fewer).
+  return ::fstat(fd_, &now) != 0 || !(FileVersion::Of(now) == *opened_);
 }
 
 std::unique_ptr<FileSource> FileSource::Borrow(int fd, const CancelToken* cancel) {

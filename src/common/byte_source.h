@@ -72,7 +72,7 @@ class FileSource final : public ByteSource {
   // Reads a descriptor the caller keeps open (standard input). A read that
   // a signal interrupts ends the data with ECANCELED once a cancel is asked.
   // A regular file there ("< design.mcs") is checked for changes as one
-  // opened by name is, but for its name.
+  // opened by name is.
   static std::unique_ptr<FileSource> Borrow(int fd, const CancelToken* cancel);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
@@ -85,14 +85,13 @@ class FileSource final : public ByteSource {
 
  private:
   FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel,
-             std::optional<FileVersion> opened, std::string path = {})
-      : fd_(fd), size_(size), owned_(owned), cancel_(cancel), opened_(opened), path_(std::move(path)) {}
+             std::optional<FileVersion> opened)
+      : fd_(fd), size_(size), owned_(owned), cancel_(cancel), opened_(opened) {}
   int fd_;
   std::optional<std::uint64_t> size_;
   bool owned_;
   const CancelToken* cancel_;
   std::optional<FileVersion> opened_;  // of a regular file, to tell a change
-  std::string path_;                   // the name it was opened by, if any
 };
 
 // A stream that must hold exactly size bytes (data a program sends whole):
