@@ -12,6 +12,7 @@
 
 #include "common/memory_type.h"
 #include "common/settings.h"
+#include "engine/write_options.h"
 
 namespace tavrenk {
 
@@ -124,7 +125,7 @@ std::string SetFormat(CliOptions& options, const std::string& value) {
 }
 
 std::string SetProgress(CliOptions& options, const std::string& value) {
-  options.progressLines = value == "lines";
+  options.progressLines = value == kProgressLinesValue;
   return options.progressLines ? "" : "--progress takes lines, not \"" + value + "\"";
 }
 
@@ -153,34 +154,34 @@ std::string SetSize(CliOptions& options, const std::string& value) {
 
 // The options of write that take a value, and what each does with it.
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
-    {"--memory", SetMemory},
-    {"--reset", SetReset},
-    {"--port", SetPort},
-    {"--board",
+    {std::string(kMemoryOption), SetMemory},
+    {std::string(kResetOption), SetReset},
+    {std::string(kPortOption), SetPort},
+    {std::string(kBoardOption),
      [](CliOptions& o, const std::string& v) {
        o.boardText = v;
        return std::string();
      }},
-    {"--trace",
+    {std::string(kTraceOption),
      [](CliOptions& o, const std::string& v) {
        o.traceFile = v;
        return std::string();
      }},
-    {"--dump",
+    {std::string(kDumpOption),
      [](CliOptions& o, const std::string& v) {
        o.dumpFile = v;
        return std::string();
      }},
-    {"--format", SetFormat},
-    {"--progress", SetProgress},
-    {"--settle", SetSettle},
-    {"--size", SetSize},
+    {std::string(kFormatOption), SetFormat},
+    {std::string(kProgressOption), SetProgress},
+    {std::string(kSettleOption), SetSettle},
+    {std::string(kSizeOption), SetSize},
 };
 
 // Options that take no value.
 const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
-    {"--no-config", &CliOptions::noConfig},
-    {"--watch", &CliOptions::watch},
+    {std::string(kNoConfigOption), &CliOptions::noConfig},
+    {std::string(kWatchOption), &CliOptions::watch},
 };
 
 constexpr std::string_view kCommandList = "(write, info, settings or ports)";
