@@ -385,13 +385,26 @@ TEST_F(RemoteTest, EveryResultCodeComesBackWholeWithItsMessage) {
   std::string rbt = RbtFile(PatternBytes(200));
   rbt.replace(rbt.find("Header line 5"), 13, "Bits:\t999");
   dir_.Write("count.rbt", rbt);
-  // A .bit code above 255, an RBT code, and a board text the far side
-  // refuses before any run.
-  for (const auto& [file, board] : {std::pair{"bad.bit", "emulator"}, std::pair{"count.rbt", "emulator"},
-                                    std::pair{"count.rbt", "emulator:fast"}}) {
-    SCOPED_TRACE(file + std::string(" ") + board);
-    const CliRun local = RunCli({"write", file, "--board", board, "--port", "378", "--no-config"}, dir_.Path());
-    const Result remote = Run({file, "--board", "ssh:lab:" + std::string(board), "--port", "378", "--no-config"});
+  dir_.Write("big.mcs", McsFile(PatternBytes(5000)));
+  dir_.Write("esc.mcs", ":020000020000FC\n:10\033[2J0000\n");
+  // A .bit code above 255, an RBT code, a board text the far side refuses
+  // before any run, a file too big for its type (the hint is made here, from
+  // the file here) and a place whose record holds a control character.
+  const struct Case {
+    const char* file;
+    const char* board;
+    const char* memory;
+  } cases[] = {{"bad.bit", "emulator", "5"},
+               {"count.rbt", "emulator", "5"},
+               {"count.rbt", "emulator:fast", "5"},
+               {"big.mcs", "emulator", "0"},
+               {"esc.mcs", "emulator", "5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.board);
+    const CliRun local = RunCli(
+        {"write", c.file, "--board", c.board, "--port", "378", "--memory", c.memory, "--no-config"}, dir_.Path());
+    const Result remote = Run(
+        {c.file, "--board", "ssh:lab:" + std::string(c.board), "--port", "378", "--memory", c.memory, "--no-config"});
     EXPECT_NE(local.status, 0);
     EXPECT_EQ(remote.status, local.status);
     EXPECT_EQ(remote.err, local.err);
