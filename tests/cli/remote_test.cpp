@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/progress_lines.h"
 #include "support/child_process.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
@@ -220,15 +221,23 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
 
 // What the far side answers is checked, not believed: a code no run gives,
 // its own cancel and its end by a signal fail here with 43 and say what
-// came back; its output is held bounded.
+// came back; its output is held bounded; a cancel here ends it at once,
+// however much it still says and whether or not it heeds SIGTERM.
 TEST_F(RemoteTest, TheFarSidesAnswerIsCheckedBeforeItIsTaken) {
   const std::string dropped = "The ssh connection to the board's computer failed or was dropped (";
   const std::string xs(64 * 1024, 'x');
+  const std::string chatter = "Error in communication with Simulator";
+  const std::size_t unkept = 1000000 - ProgressLineReader::kMostMessageLines;
+  std::string chattered;
+  for (std::size_t i = 0; i < ProgressLineReader::kMostMessageLines; ++i) chattered += chatter + "\n";
+  chattered += "... " + std::to_string(unkept) + " more lines (" + std::to_string(unkept * chatter.size()) +
+               " bytes) not shown\n";
   const struct Case {
     const char* name;
     std::string farSide;  // a shell script standing for the far side's run
     int status;
     std::string err;
+    bool cancelHere = false;  // Ctrl-C here once the far side has started ("far-started")
   } cases[] = {
       {"a code outside the table", "echo 'Download failed with error code 256' >&2; echo 'result 256' >&2", 43,
        dropped + "lab: the far side answered \"result 256\", which is no result code)\n"},
@@ -248,49 +257,35 @@ TEST_F(RemoteTest, TheFarSidesAnswerIsCheckedBeforeItIsTaken) {
        dropped + "lab: the run there ended with status 126 and no result)\n"},
       {"a line of 64 MB", "head -c 67108864 /dev/zero | tr '\\0' x >&2; printf '\\nresult 110\\n' >&2; exit 110", 110,
        xs + "... (" + std::to_string(64 * 1024 * 1024 - xs.size()) + " more bytes not shown)\n"},
-      {"a million lines",
-       "yes 'Error in communication with Simulator' | head -n 1000000 >&2; echo 'result 110' >&2; exit 110", 110, ""},
+      {"a million lines", "yes '" + chatter + "' | head -n 1000000 >&2; echo 'result 110' >&2; exit 110", 110,
+       chattered},
+      // yes ends by SIGPIPE (141) once nobody reads it, by its timeout (124)
+      // if its output were drained until then.
+      {"endless output, cancelled here", ": > far-started; timeout 60 yes noise >&2; echo $? > far-ended", 130,
+       "Download cancelled: the target stays in reset\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result run =
-        Run({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"}, "far", false, c.farSide);
-    EXPECT_EQ(run.status, c.status);
-    if (!c.err.empty()) {
-      EXPECT_EQ(run.err, c.err);
-      continue;
+    std::filesystem::remove(dir_.Path() / "far-ended");
+    ChildProcess child = Start({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"},
+                               c.cancelHere ? "stubborn" : "far", false, c.farSide);
+    child.CloseInput();
+    if (c.cancelHere) {
+      for (int i = 0; i < 200 && !std::filesystem::exists(dir_.Path() / "far-started"); ++i) {
+        std::this_thread::sleep_for(50ms);
+      }
+      child.Signal(SIGINT);
     }
-    // The message as it came, as many lines as are kept, then what was not.
-    std::istringstream lines(run.err);
-    std::vector<std::string> shown;
-    for (std::string line; std::getline(lines, line);) shown.push_back(line);
-    ASSERT_EQ(shown.size(), 257u);
-    EXPECT_EQ(shown.front(), "Error in communication with Simulator");
-    const std::size_t dropped = 1000000 - 256;
-    EXPECT_EQ(shown.back(),
-              "... " + std::to_string(dropped) + " more lines (" + std::to_string(dropped * 37) + " bytes) not shown");
+    EXPECT_EQ(child.RestOfErr(), c.err);
+    EXPECT_EQ(child.Wait(), c.status);
+    if (!c.cancelHere) continue;
+    std::string ended;
+    for (int i = 0; i < 200 && ended.empty(); ++i) {
+      std::this_thread::sleep_for(50ms);
+      if (std::filesystem::exists(dir_.Path() / "far-ended")) ended = ReadWholeFile(dir_.Path() / "far-ended");
+    }
+    EXPECT_EQ(ended, "141\n");
   }
-}
-
-// A cancel here ends the far side at once, however much it still says and
-// whether or not it heeds SIGTERM: what it says is not drained.
-TEST_F(RemoteTest, ACancelHereEndsAFarSideThatTalksOnWithoutDrainingIt) {
-  // yes ends by SIGPIPE (141) once nobody reads it, by its timeout (124) if
-  // its output were drained until then.
-  ChildProcess child =
-      Start({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config", "--progress=lines"}, "stubborn",
-            false, "echo 'progress start 0 -' >&2; timeout 60 yes noise >&2; echo $? > noise-ended");
-  const std::string size = std::to_string(std::filesystem::file_size(kBlinky));
-  ASSERT_EQ(child.ErrLine(), std::optional<std::string>("progress start 0 " + size));
-  child.Signal(SIGINT);
-  EXPECT_EQ(child.RestOfErr(), "Download cancelled: the target stays in reset\nresult 40\n");
-  EXPECT_EQ(child.Wait(), 130);
-  std::string ended;
-  for (int i = 0; i < 200 && ended.empty(); ++i) {
-    std::this_thread::sleep_for(50ms);
-    if (std::filesystem::exists(dir_.Path() / "noise-ended")) ended = ReadWholeFile(dir_.Path() / "noise-ended");
-  }
-  EXPECT_EQ(ended, "141\n");
 }
 
 TEST_F(RemoteTest, SshsOutcomeDoesNotWaitForAProcessItLeftBehind) {
