@@ -12,18 +12,16 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/cancel_signals.h"
+#include "board_choice/board_choice.h"
 #include "cli/cli_options.h"
 #include "cli/info_report.h"
 #include "cli/progress_display.h"
 #include "cli/watch_loop.h"
+#include "common/cancel_signals.h"
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/download.h"
 #include "engine/run.h"
-#include "ftdi/ftdi_adapters.h"
-#include "gpio/gpio_survey.h"
-#include "parport/parport_survey.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
@@ -84,8 +82,11 @@ std::string TakeOutputs(const CliOptions& options, RunOutputs& outputs) {
   return {};
 }
 
-void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome) {
+// With progress lines, the place of a fault of the file comes as a line of
+// its own just before the hint that says it in words.
+void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome, ProgressDisplay* display = nullptr) {
   if (!outcome.Succeeded()) PrintMessage(outcome.message);
+  if (display) display->WritePlace(outcome.place);
   if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
 }
 
@@ -133,7 +134,7 @@ RunResult RunOnce(const CliOptions& options, const Settings& settings, const Run
   const std::unique_ptr<StandardInput> input = StandardInputFor(options, cancel, download);
   const DownloadOutcome outcome = RunOnBoard(*options.board.board, settings, outputs, download);
   display.Clear();
-  ReportOutcome(settings, outcome);
+  ReportOutcome(settings, outcome, &display);
   display.WriteResult(outcome.status);
   return {RunExitStatus(outcome), bytesRead};
 }
@@ -186,13 +187,9 @@ int RunSettings() {
 }
 
 int RunPorts() {
-  const ParportLocations locations;
-  const PortSurvey survey = SurveyParports(*SystemParport(), locations);
-  const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
-  const FtdiSurvey adapters = SurveyFtdi(*SystemFtdi());
-  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot))
-            << FtdiSurveyText(adapters) << std::flush;
-  return survey.AnyUsable() || AnyGpioUsable(chips) || adapters.AnyUsable() ? 0 : kStatusPortUnavailable;
+  const std::vector<BoardSurvey> surveys = SurveyBoards();
+  std::cout << BoardsReport(surveys) << std::flush;
+  return AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

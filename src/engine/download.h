@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "link/download_result.h"
 #include "link/port_provider.h"
+#include "loaders/transfer.h"
 
 namespace tavrenk {
 
@@ -57,6 +58,9 @@ struct DownloadOutcome {
   // The line shown after the message: where in the data file the fault
   // was found, or what would make the file fit; empty when there is none.
   std::string hint = {};
+  // Where a fault of the file was found, as data; the hint's first line says
+  // it in words.
+  FilePlace place = {};
 
   bool Succeeded() const { return status == kStatusSuccess; }
 };
@@ -65,6 +69,12 @@ struct DownloadOutcome {
 // most four characters, and "$" + text must convert without error to
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
+
+// The address the link names the port's two registers by, which traces
+// show: the configured one when it is valid. A board reached without an
+// address is given none; its accesses then carry 378, the first parallel
+// port's, when the settings hold no valid one, as its traces always did.
+std::uint16_t LinkAddress(const Settings& settings);
 
 // The line that follows the port-address message while the address was
 // never set: both ways to set one, the command line's and the file's.
