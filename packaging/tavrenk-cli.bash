@@ -39,11 +39,13 @@ _tavrenk_cli_boards()
                 [[ ,$given, == *",$option,"* ]] || options+=("$before$option")
             done
             COMPREPLY=($(compgen -W '"${options[@]}"' -- "$cur"))
+            # A comma may follow.
+            compopt -o nospace 2>/dev/null
             ;;
         *)
             local boards
             boards=$({
-                printf '%s\n' parport ioport gpio ftdi emulator ssh:
+                printf '%s\n' parport ioport gpio ftdi emulator emulator: ssh:
                 _tavrenk_cli_found_boards "$1"
             } | awk '!seen[$0]++')
             COMPREPLY=($(compgen -W '$boards' -- "$cur"))

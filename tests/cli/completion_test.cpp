@@ -86,13 +86,13 @@ std::vector<CompletionCase> Cases() {
       {"progress value after =", "tavrenk-cli write --progress=", {"lines"}},
       {"boards found by ports",
        "tavrenk-cli write --board ",
-       {"emulator", "ftdi", "ftdi:s:0x0403:0x6001:A10KZP4E", "gpio", "gpio:gpiochip0", "gpio:gpiochip1", "ioport",
+       {"emulator", "emulator:", "ftdi", "ftdi:s:0x0403:0x6001:A10KZP4E", "gpio", "gpio:gpiochip0", "gpio:gpiochip1", "ioport",
         "parport", "parport:/dev/parport0", "parport:/dev/parport1", "parport:/dev/parport2", "ssh:"}},
       {"a board begun", "tavrenk-cli write --board gpio:", {"gpiochip0", "gpiochip1"}},
       {"a board after =",
        "tavrenk-cli write --board=par",
        {"parport", "parport:/dev/parport0", "parport:/dev/parport1", "parport:/dev/parport2"}},
-      {"probe boards", "tavrenk-cli probe --board e", {"emulator"}},
+      {"probe boards", "tavrenk-cli probe --board e", {"emulator", "emulator:"}},
       {"emulator options", "tavrenk-cli write --board emulator:", {"256k", "absent", "badecho", "miscount"}},
       {"emulator options not given yet",
        "tavrenk-cli write --board emulator:absent,",
@@ -110,7 +110,7 @@ std::vector<CompletionCase> Cases() {
       // This computer, through the built tavrenk-cli: the kinds at least.
       {"board kinds here",
        "tavrenk-cli write --board ",
-       {"emulator", "ftdi", "gpio", "ioport", "parport", "ssh:"},
+       {"emulator", "emulator:", "ftdi", "gpio", "ioport", "parport", "ssh:"},
        Cli::kBuilt},
   };
 }
