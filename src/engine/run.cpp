@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/output_file.h"
+#include "common/text.h"
 #include "settings/settings_file.h"
 #include "ssh/child_pump.h"
 
@@ -18,7 +19,9 @@ constexpr std::string_view kDumpOption = "--dump";
 
 DownloadOutcome Refused(std::string message) { return {kStatusUsage, std::move(message)}; }
 
-std::string Named(std::string_view option, const std::string& path) { return std::string(option) + " " + path; }
+std::string Named(std::string_view option, const std::string& path) {
+  return std::string(option) + " " + Printable(path);
+}
 
 // The first file the run reads that the output would be written over.
 DownloadOutcome ClashWithInputs(std::string_view option, const std::string& output, const Settings& settings,
@@ -29,7 +32,8 @@ DownloadOutcome ClashWithInputs(std::string_view option, const std::string& outp
       return Refused(Named(option, output) + " is the data file read from standard input; name another file");
     }
   } else if (SameTarget(output, settings.dataFileName)) {
-    return Refused(Named(option, output) + " is the data file " + settings.dataFileName + "; name another file");
+    return Refused(Named(option, output) + " is the data file " + Printable(settings.dataFileName) +
+                   "; name another file");
   }
   if (SameTarget(output, kSettingsFileName)) {
     return Refused(Named(option, output) + " is the configuration file " + kSettingsFileName + "; name another file");
@@ -43,7 +47,9 @@ std::unique_ptr<OutputFile> Create(const std::optional<std::string>& path, std::
   if (!path || !failure.Succeeded()) return nullptr;
   std::string error;
   std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error, cancel);
-  if (!file) failure = {kStatusOutputNotWritten, "Can't create " + std::string(what) + " file " + *path + ": " + error};
+  if (!file)
+    failure = {kStatusOutputNotWritten,
+               "Can't create " + std::string(what) + " file " + Printable(*path) + ": " + error};
   return file;
 }
 
@@ -61,7 +67,7 @@ bool WriteDump(const Board& board, OutputFile& dump, std::string& error) {
 // An output that failed: its line after the download's message and hint
 // (the message stays as it is), and a success is none.
 void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::string& path, const std::string& error) {
-  const std::string line = "Can't write " + std::string(what) + " file " + path + ": " + error;
+  const std::string line = "Can't write " + std::string(what) + " file " + Printable(path) + ": " + error;
   if (outcome.Succeeded()) {
     outcome = {kStatusOutputNotWritten, line};
     return;
@@ -94,7 +100,8 @@ DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, cons
   }
   // Each would be put in place over the other.
   if (outputs.trace && outputs.dump && SameTarget(*outputs.trace, *outputs.dump)) {
-    return Refused(Named(kDumpOption, *outputs.dump) + " is the trace file " + *outputs.trace + "; name another file");
+    return Refused(Named(kDumpOption, *outputs.dump) + " is the trace file " + Printable(*outputs.trace) +
+                   "; name another file");
   }
   return {};
 }

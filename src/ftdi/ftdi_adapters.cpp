@@ -82,7 +82,7 @@ std::string ProductName(std::uint16_t product) {
 // "FT232R A1B2C3D4": the product and, when it has one, the serial.
 std::string ProductAndSerial(const FtdiFoundDevice& device) {
   std::string name = ProductName(device.product);
-  if (!device.serial.empty()) name += " " + device.serial;
+  if (!device.serial.empty()) name += " " + Printable(device.serial);
   return name;
 }
 

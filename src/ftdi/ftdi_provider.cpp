@@ -27,7 +27,7 @@ std::string NamedList(const std::vector<FtdiFoundDevice>& adapters) {
 }
 
 Chosen ChooseAdapter(FtdiSystem& system, const FtdiOptions& options) {
-  if (!options.device.empty()) return {options.device, "ftdi:" + options.device, {}};
+  if (!options.device.empty()) return {options.device, "ftdi:" + Printable(options.device), {}};
   FtdiError error;
   const std::vector<FtdiFoundDevice> found = FindAdapters(system, error);
   const std::string lookedFor = "looked for " + ProductsLookedFor() + " on USB";

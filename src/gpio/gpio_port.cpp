@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -57,7 +59,7 @@ GpioClaim GpioPort::Claim(std::shared_ptr<GpioSystem> system, const GpioChip& ch
                           std::uint16_t base) {
   GpioClaim claim;
   int chipFd = -1;
-  claim.error = system->Open(chip.path, chipFd);
+  claim.error = OpenGpioChip(*system, chip.path, chipFd, claim.notAChip);
   if (claim.error != 0) return claim;
   claim.failedStep = GpioStep::kRequest;
   gpio_v2_line_request request = LineRequest(offsets);
@@ -74,7 +76,7 @@ GpioPort::GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::strin
     : RegisterPort(base),
       system_(std::move(system)),
       requestFd_(requestFd),
-      chipName_(std::move(chipName)),
+      chipName_(Printable(chipName)),
       offsets_(offsets) {}
 
 GpioPort::~GpioPort() { system_->Close(requestFd_); }

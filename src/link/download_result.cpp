@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -76,7 +78,7 @@ std::string DownloadMessage(DownloadResult result, std::string_view fileName, co
     std::string text(entry.message);
     if (NamesTheFile(result)) {
       text += ' ';
-      text += fileName;
+      text += Printable(fileName);
       if (!reason.empty()) {
         text += ": ";
         text += reason;

@@ -95,7 +95,7 @@ void AddLine(std::string& text, const std::string& line) {
 }
 
 std::string FindingsText(const ReadFindings& found, std::string_view sourceName) {
-  const std::string where = " of " + std::string(sourceName);
+  const std::string where = " of " + Printable(sourceName);
   std::string text;
   if (found.notASettingCount > 0) {
     std::string line = std::string(kNoConfigurationFileMessage) + ": line " + std::to_string(found.firstNotASetting) +
@@ -136,7 +136,7 @@ std::string_view AddressText(const Settings& settings) {
 std::string ReadErrorMessage(std::string_view sourceName, const std::string& reason) {
   std::string text(kSettingsReadErrorMessage);
   text += ' ';
-  text += sourceName;
+  text += Printable(sourceName);
   text += ": ";
   text += reason;
   return text;
@@ -240,7 +240,7 @@ SettingCommandOutcome SaveSettingCommand(const Settings& settings, const std::st
   SettingCommandOutcome outcome;
   std::string error;
   if (!WriteSettingsFile(settings, &error, path)) {
-    outcome.messages.push_back(std::string(kFileCantOpenMessage) + "\n" + path + ": " + error);
+    outcome.messages.push_back(std::string(kFileCantOpenMessage) + "\n" + Printable(path) + ": " + error);
   }
   return outcome;
 }

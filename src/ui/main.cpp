@@ -11,6 +11,7 @@
 
 #include "board_choice/board_choice.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "engine/run.h"
 #include "ui/program_start.h"
 #include "ui/simulator_app.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kUsage =
     "  DATAFILE: the data file (.mcs, .rbt or .bit) to select at start-up\n";
 
 int UsageError(std::string_view problem) {
-  std::cerr << "tavrenk: " << problem << '\n' << kUsage;
+  std::cerr << "tavrenk: " << tavrenk::Printable(problem) << '\n' << kUsage;
   return kExitUsage;
 }
 
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> dataFile;
   if (!fileNames.empty()) dataFile = tavrenk::StartupDataFileName(fileNames.front());
   if (std::string error; home && !tavrenk::EnterHomeDirectory(error)) {
-    std::cerr << "tavrenk: " << error << '\n';
+    std::cerr << "tavrenk: " << tavrenk::Printable(error) << '\n';
     return kExitNoDisplay;
   }
 

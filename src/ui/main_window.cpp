@@ -15,6 +15,7 @@
 
 #include "common/memory_type.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "engine/data_file_watch.h"
 #include "engine/download.h"
 #include "engine/run.h"
@@ -184,7 +185,7 @@ void MainWindow::UpdateTitle() {
     title = QString::fromLatin1(kRemoteCaption).arg(ToQString(where));
   }
   if (watcher_) {
-    title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
+    title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(Printable(watcher_->Path()))).fileName());
   }
   if (lastCancelled_) title += " - " + ToQString(DownloadMessage(DownloadResult::kCancelled));
   setWindowTitle(title);

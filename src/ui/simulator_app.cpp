@@ -54,7 +54,7 @@ std::string SimulatorApp::OtherBoards() const {
 
 int SimulatorApp::Run() {
   if (std::string problem; !InitInstance(&problem)) {
-    std::cerr << "tavrenk: " << problem << '\n';
+    std::cerr << "tavrenk: " << Printable(problem) << '\n';
     return kStatusUsage;
   }
   running_ = true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -69,6 +70,10 @@ class FakeKernel final : public ParportSystem {
     bool operator==(const Call&) const = default;
   };
 
+  // Every node is a ppdev device, unless the test says otherwise.
+  DeviceNode NodeAt(const std::string&) override { return node; }
+  DeviceNode NodeOf(int) override { return openedNode.value_or(node); }
+
   int Open(const std::string& path, int& fd) override {
     calls.push_back({Call::kOpen});
     openedPaths.push_back(path);
@@ -119,9 +124,33 @@ class FakeKernel final : public ParportSystem {
   std::uint8_t status = 0x20;  // the return line idle: no board answers
   std::optional<FileGroup> group = FileGroup{7, "lp"};
   std::optional<int> accessError;  // the real answer for the fixture's files when unset
+  DeviceNode node = kPpdevNode;
+  std::optional<DeviceNode> openedNode;  // what the open descriptor is, when not node
+
+  static inline const DeviceNode kPpdevNode{DeviceNode::Kind::kCharacterDevice, 0, 99, 0, "ppdev"};
 
   std::vector<Call> calls;
   std::vector<std::string> openedPaths;
+};
+
+// The real system calls, except that every node passes for a ppdev device:
+// what follows the look runs on the fixture's ordinary files.
+class RealCallsOnPpdevNodes final : public ParportSystem {
+ public:
+  DeviceNode NodeAt(const std::string&) override { return FakeKernel::kPpdevNode; }
+  DeviceNode NodeOf(int) override { return FakeKernel::kPpdevNode; }
+  int Open(const std::string& path, int& fd) override { return real_->Open(path, fd); }
+  int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override { return real_->Ioctl(fd, request, byte); }
+  void Close(int fd) override { real_->Close(fd); }
+  int Access(const std::string& path) override { return real_->Access(path); }
+  std::optional<FileGroup> GroupOf(const std::string& path) override { return real_->GroupOf(path); }
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    return real_->ListFolder(path);
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override { return real_->ReadFile(path); }
+
+ private:
+  std::shared_ptr<ParportSystem> real_ = SystemParport();
 };
 
 inline FakeKernel::Call Ioctl(unsigned long request, std::uint8_t byte = 0) {
