@@ -1,6 +1,7 @@
 #include "cli/info_report.h"
 
 #include <array>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -57,7 +58,7 @@ void AddBlock(std::string& out, const InspectedFile& file) {
   if (!info.Loads()) {
     AddLine(out, "fails", FailureText(info.status, info.message));
     if (info.oversize) AddLine(out, "sends", BytesSentText(info.oversize->bytes, info.format));
-    if (!info.hint.empty()) AddLine(out, "hint", info.hint);
+    if (!info.hint.empty()) AddLine(out, "hint", Printable(info.hint));
     return;
   }
   AddLine(out, "sends", BytesSentText(info.bytesSent, info.format));
@@ -95,8 +96,11 @@ Json JsonObject(const InspectedFile& file) {
   for (const std::uint8_t index : info.promTypes) types.push_back(JsonType(index));
   const bool loads = info.Loads();
   const FilePlace& place = info.place;
-  return {
-      {"file", name},
+  Json object = {{"file", name}};
+  // "file" holds text: a name that is not UTF-8 has its bytes beside it,
+  // so that a script can find the file again.
+  if (!IsUtf8(name)) object["fileBytes"] = Base64(name);
+  object.update(Json{
       {"format", TextOrNull(FormatLabel(info.format))},
       {"download", JsonOutcome(info.status, info.message)},
       {"design", design},
@@ -114,7 +118,35 @@ Json JsonObject(const InspectedFile& file) {
       {"record", TextOrNull(place.record)},
       {"oversize", JsonOversize(info.oversize, name)},
       {"hint", TextOrNull(info.hint)},
+  });
+  return object;
+}
+
+// JSON as it goes to a terminal too: the controls JSON may leave raw (DEL,
+// C1, the line and paragraph separators) written as \u escapes, which mean
+// the same to every reader.
+std::string WithControlsEscaped(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  const auto escape = [&out](unsigned codePoint) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\u%04x", codePoint);
+    out += text;
   };
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return at < json.size() ? static_cast<unsigned char>(json[at]) : 0u; };
+    if (byte(i) == 0x7F) {
+      escape(0x7F);
+    } else if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+      escape(byte(++i));
+    } else if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+      escape(0x2000 | (byte(i + 2) - 0x80));
+      i += 2;
+    } else {
+      out += json[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -132,8 +164,8 @@ std::string InfoJson(const std::vector<InspectedFile>& files) {
   Json list = Json::array();
   for (const InspectedFile& file : files) list.push_back(JsonObject(file));
   // Names and header texts are the files' own bytes: what is not UTF-8
-  // becomes U+FFFD.
-  return Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  // becomes U+FFFD (a name keeps its bytes in "fileBytes").
+  return WithControlsEscaped(Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 }  // namespace tavrenk

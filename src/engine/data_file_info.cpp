@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 
 #include "board/emulated_board.h"
@@ -73,8 +74,30 @@ std::optional<std::uint8_t> SmallestTypeFor(std::uint64_t bytes) {
   return std::nullopt;
 }
 
+// A word with characters that would act on a terminal, as $'...' with
+// every byte outside printable ASCII escaped: one line that bash, zsh and
+// ksh read back as the same bytes.
+std::string EscapedCommandWord(std::string_view word) {
+  std::string quoted = "$'";
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 // A word of a command line to copy: quoted only where a shell needs it.
 std::string CommandWord(std::string_view word) {
+  if (Printable(word) != word) return EscapedCommandWord(word);
   const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) ||
            std::string_view("._-/+,:@").find(c) != std::string_view::npos;
