@@ -224,6 +224,8 @@ struct Parser {
       write->add_option(name, values[name])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
     for (const auto& [name, field] : kWriteFlags) write->add_flag(name, options.*field)->disable_flag_override();
+    // A settle time means nothing without a watch.
+    write->get_option("--settle")->needs(write->get_option("--watch"));
     write->add_option("DATAFILE", dataFiles);
     info = app.add_subcommand("info");
     info->set_help_flag();

@@ -65,6 +65,15 @@ Settings EffectiveSettings(const CliOptions& options) {
   return settings;
 }
 
+// What a command prints, all of it, or 73 and why not: a help or report
+// that did not reach its reader is no success.
+int Printed(std::string_view text, int status = 0) {
+  const std::string error = WriteStandardOutput(text);
+  if (error.empty()) return status;
+  std::cerr << "tavrenk-cli: standard output cannot be written: " << error << '\n';
+  return kExitCantCreate;
+}
+
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
   return kExitUsage;
@@ -180,9 +189,7 @@ int RunWrite(CliOptions& options) {
 
 int RunSettings() {
   CliOptions none;
-  const std::string text = FormatSettingsFile(EffectiveSettings(none));
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
+  return Printed(FormatSettingsFile(EffectiveSettings(none)));
 }
 
 int RunPorts() {
@@ -203,9 +210,7 @@ int RunInfo(const CliOptions& options) {
     files.emplace_back(name, InspectDataFile(name));
     if (status == 0) status = ExitStatusOf(files.back().second.status);
   }
-  const std::string report = options.infoJson ? InfoJson(files) : InfoText(files);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  return std::fflush(stdout) == 0 ? status : kExitCantCreate;
+  return Printed(options.infoJson ? InfoJson(files) : InfoText(files), status);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -214,9 +219,9 @@ int Run(const std::vector<std::string>& args) {
     return UsageError(parsed.error);
   }
   switch (parsed.options->command) {
-    case CliCommand::kHelp: std::cout << kCliUsage; return 0;
-    case CliCommand::kWriteHelp: std::cout << kWriteUsage; return 0;
-    case CliCommand::kVersion: std::cout << "tavrenk-cli " << TAVRENK_VERSION << '\n'; return 0;
+    case CliCommand::kHelp: return Printed(kCliUsage);
+    case CliCommand::kWriteHelp: return Printed(kWriteUsage);
+    case CliCommand::kVersion: return Printed("tavrenk-cli " + std::string(TAVRENK_VERSION) + "\n");
     case CliCommand::kSettings: return RunSettings();
     case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "common/output_file.h"
 #include "common/text.h"
 #include "engine/data_file_watch.h"
+#include "engine/run.h"
 
 namespace tavrenk {
 
@@ -61,7 +63,11 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
     const WatchedRun run = load();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     status = run.status;
-    std::cout << WatchLine(dataFile, run, took.count()) << std::endl;
+    // A watch whose lines reach nobody (a full disk, a reader gone) stops.
+    if (const std::string lost = WriteStandardOutput(WatchLine(dataFile, run, took.count()) + "\n"); !lost.empty()) {
+      std::cerr << "tavrenk-cli: standard output cannot be written: " << lost << "; the watch stops\n";
+      return kStatusOutputNotWritten;
+    }
   }
   return status;
 }

@@ -31,6 +31,15 @@ constexpr std::string_view kUsage =
     "  --home: work in the home directory (its tavrenk.cfg), as the desktop entry starts the program\n"
     "  DATAFILE: the data file (.mcs, .rbt or .bit) to select at start-up\n";
 
+// What the program prints, all of it, or why not: a help that did not
+// reach its reader is no success.
+int Printed(std::string_view text) {
+  const std::string error = tavrenk::WriteStandardOutput(text);
+  if (error.empty()) return 0;
+  std::cerr << "tavrenk: standard output cannot be written: " << error << '\n';
+  return tavrenk::kStatusOutputNotWritten;
+}
+
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << tavrenk::Printable(problem) << '\n' << kUsage;
   return kExitUsage;
@@ -133,12 +142,10 @@ int main(int argc, char** argv) {
   DesktopOptions options;
   if (const std::string problem = ReadOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
   if (options.help) {
-    std::cout << kUsage;
-    return 0;
+    return Printed(kUsage);
   }
   if (options.version) {
-    std::cout << "tavrenk " << TAVRENK_VERSION << '\n';
-    return 0;
+    return Printed("tavrenk " + std::string(TAVRENK_VERSION) + "\n");
   }
   const bool home = options.home;
   tavrenk::RunOutputs outputs;
