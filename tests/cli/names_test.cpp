@@ -241,3 +241,25 @@ TEST(NamesInMessagesWatch, TheWatchLineIsOneLine) {
 
 }  // namespace
 }  // namespace tavrenk
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+// The header fields of a data file are text from outside too: C1 controls,
+// as UTF-8 or as bytes, reach the terminal as "?" as C0 ones do.
+TEST(NamesInMessagesHeader, HeaderFieldsShowNoControl) {
+  ScratchDir dir;
+  BitFields fields;
+  fields.designName = "d\xC2\x9B[2J\x1b]0;x\x07";
+  fields.part = "p\x9B[2J\x85";
+  const std::string bitstream = RbtBitstream(ReadWholeFile(std::string(TAVRENK_EXAMPLES_DIR) + "/blinky.rbt"));
+  dir.Write("odd.bit", BitFile(bitstream, fields));
+  const CliRun run = RunCli({"info", "odd.bit"}, dir.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  design      d?[2J?]0;x?\n  part        p?[2J?\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tavrenk

@@ -34,7 +34,7 @@ case "$STANDIN_MODE" in
   refuse) echo "$destination: Permission denied (publickey)." >&2; exit 255 ;;
   drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
   killed) kill -9 $$ ;;
-  escapes) printf '\033]0;owned\007\033[2J%s: Permission denied (publickey).\n' "$destination" >&2; exit 255 ;;
+  escapes) printf '\033]0;owned\007\033[2J\302\233[2J\233[2J%s: Permission denied (publickey).\n' "$destination" >&2; exit 255 ;;
   silent) exit 0 ;;
   change)
     # The data file changes after the far side has read 3000 bytes; the far
@@ -129,7 +129,8 @@ TEST_F(RemoteTest, AnAddresslessBoardThereSkipsTheAddressCheckHere) {
 TEST_F(RemoteTest, TextFromTheFarSideAndFileNamesReachTheTerminalPrintable) {
   const Result relayed = Run({kBlinky, "--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config"}, "escapes");
   EXPECT_EQ(relayed.status, 42) << relayed.err;
-  EXPECT_NE(relayed.err.find("?]0;owned??[2Jlab-pc: Permission denied"), std::string::npos) << relayed.err;
+  // C1 controls too, as UTF-8 (U+009B) and as a lone byte.
+  EXPECT_NE(relayed.err.find("?]0;owned??[2J?[2J?[2Jlab-pc: Permission denied"), std::string::npos) << relayed.err;
   EXPECT_EQ(relayed.err.find('\033'), std::string::npos);
 
   const Result named = Run({"bad\033[2J.mcs", "--board", "emulator", "--port", "378", "--no-config"});
