@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace tavrenk {
@@ -28,30 +29,37 @@ struct Utf8Character {
   char32_t codePoint = 0;
 };
 
+// The lead bytes of the characters of two to four bytes: how many bytes
+// follow, the bits the lead holds, and the lowest code point of that length
+// (a lower one is an overlong form).
+struct Utf8Lead {
+  unsigned char first;
+  unsigned char last;
+  std::size_t length;
+  unsigned char bits;
+  char32_t lowest;
+};
+
+constexpr std::array kUtf8Leads{
+    Utf8Lead{0xC2, 0xDF, 2, 0x1F, 0x80},
+    Utf8Lead{0xE0, 0xEF, 3, 0x0F, 0x800},
+    Utf8Lead{0xF0, 0xF4, 4, 0x07, 0x10000},
+};
+
 Utf8Character Utf8At(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t lowest = 0;
-  if (lead < 0x80) return {1, lead};
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, lowest = 0x10000;
-  } else {
-    return {};
-  }
-  if (text.size() < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
+  if (byte(0) < 0x80) return {1, byte(0)};
+  const auto lead = std::find_if(kUtf8Leads.begin(), kUtf8Leads.end(),
+                                 [&](const Utf8Lead& l) { return byte(0) >= l.first && byte(0) <= l.last; });
+  if (lead == kUtf8Leads.end() || text.size() < lead->length) return {};
+  char32_t codePoint = byte(0) & lead->bits;
+  for (std::size_t i = 1; i < lead->length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return {};
     codePoint = codePoint << 6 | (byte(i) & 0x3F);
   }
   const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-  if (codePoint < lowest || surrogate || codePoint > 0x10FFFF) return {};
-  return {length, codePoint};
+  if (codePoint < lead->lowest || surrogate || codePoint > 0x10FFFF) return {};
+  return {lead->length, codePoint};
 }
 
 bool IsControl(char32_t codePoint) {
