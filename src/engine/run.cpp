@@ -47,9 +47,10 @@ std::unique_ptr<OutputFile> Create(const std::optional<std::string>& path, std::
   if (!path || !failure.Succeeded()) return nullptr;
   std::string error;
   std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error, cancel);
-  if (!file)
+  if (!file) {
     failure = {kStatusOutputNotWritten,
                "Can't create " + std::string(what) + " file " + Printable(*path) + ": " + error};
+  }
   return file;
 }
 
