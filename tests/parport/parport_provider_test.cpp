@@ -47,6 +47,8 @@ struct OpenFailure {
   std::vector<std::string> saysNot = {};
 };
 
+void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.label; }
+
 const DeviceNode kRegularFile{DeviceNode::Kind::kRegularFile};
 const DeviceNode kDevNull{DeviceNode::Kind::kCharacterDevice, 0, 1, 3, "mem"};
 
