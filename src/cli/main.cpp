@@ -192,8 +192,7 @@ int RunSettings() {
 
 int RunPorts() {
   const std::vector<BoardSurvey> surveys = SurveyBoards();
-  std::cout << BoardsReport(surveys) << std::flush;
-  return AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable;
+  return Printed(BoardsReport(surveys), AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable);
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.

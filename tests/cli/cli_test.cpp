@@ -238,6 +238,7 @@ TEST(Cli, WhatCannotBeWrittenToStandardOutputIs73) {
       {{"write", "--help"}, lost + "\n"},
       {{"--version"}, lost + "\n"},
       {{"settings"}, lost + "\n"},
+      {{"ports"}, lost + "\n"},
       {{"info", file}, lost + "\n"},
       {{"info", "--format", "json", file}, lost + "\n"},
       {{"write", file, "--watch", "--board", "emulator", "--port", "378"}, lost + "; the watch stops\n"},
