@@ -145,7 +145,7 @@ std::array<StatusItem, 8> StatusItems(const Settings& settings) {
       {StatusText("Parallel port:"), 3, 4, kStatusLabelColor},
       {StatusText(port), 3, 5, kStatusValueColor},
       {StatusText("Configuration file:"), 3, 7, kStatusLabelColor},
-      {StatusText(settings.dataFileName), 3, 8, kStatusValueColor},
+      {StatusText(Printable(settings.dataFileName)), 3, 8, kStatusValueColor},
   }};
 }
 

@@ -148,7 +148,8 @@ TEST_F(DownloadTest, ADataFileThatIsNoRegularFileShowsOneBoxAtOnce) {
 }
 
 // A name with line ends or controls is one line in its box, as on the
-// command line: the box has the message's own lines and no more.
+// command line (the box has the message's own lines and no more), and in
+// the status display.
 TEST_F(DownloadTest, AHostileNameIsOneLineInItsBox) {
   for (const std::string name : {"a\nresult 0\r\nb", "c1\xC2\x9B[2J\xC2\x85", "raw\x9B[2J\x1b"}) {
     SCOPED_TRACE(Printable(name));
@@ -165,6 +166,9 @@ TEST_F(DownloadTest, AHostileNameIsOneLineInItsBox) {
     QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
     EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Error in file: Illegal character\nline 2 of " +
                                                        Printable(CurrentSettings().dataFileName) + ": \":0200000X\""});
+    // The status display names the file on its one line too.
+    const std::string status = StatusItems(CurrentSettings()).back().text.toStdString();
+    EXPECT_EQ(status, Printable(CurrentSettings().dataFileName).substr(0, status.size()));
   }
 }
 
