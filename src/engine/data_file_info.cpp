@@ -13,7 +13,6 @@
 #include "link/simulator_link.h"
 #include "loaders/bit_loader.h"
 #include "loaders/rbt_loader.h"
-#include "ssh/ssh_target.h"
 
 namespace tavrenk {
 

@@ -1,5 +1,6 @@
 #include "link/download_result.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -65,6 +66,12 @@ bool NamesTheFile(DownloadResult result) {
 }
 
 }  // namespace
+
+bool IsResultCode(int code) {
+  return code == CodeOf(DownloadResult::kSuccess) ||
+         std::any_of(kResultTexts.begin(), kResultTexts.end(),
+                     [code](const ResultText& entry) { return CodeOf(entry.result) == code; });
+}
 
 bool IsFileFault(DownloadResult result) { return DownloadMessage(result).starts_with(kFileFaultPrefix); }
 

@@ -53,6 +53,10 @@ inline constexpr std::string_view kPortAddressMessage =
 // "Error in file: ..." messages: those can name where it was found.
 bool IsFileFault(DownloadResult result);
 
+// Whether code is one of the table's (success included): a code that came
+// from elsewhere (the far side of ssh) is judged by it before any cast.
+bool IsResultCode(int code);
+
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).
 std::string DownloadMessage(DownloadResult result, std::string_view fileName = {}, int errorNumber = 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "engine/progress_lines.h"
 #include "support/child_process.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
@@ -152,20 +153,18 @@ TEST_P(NamesInMessages, StayOnTheirLineAndShowNoControl) {
   ExpectNoControls(run.out);
   ExpectNoControls(run.err);
 
-  const std::regex progressLine(R"(progress (start|configure|send|check) \d+ (\d+|-))");
+  // Each line as the progress lines' own reader takes it.
   std::vector<std::string> message;
   std::vector<std::string> results;
   for (const std::string& line : LinesOf(run.err)) {
-    if (line.starts_with("result ")) {
-      results.push_back(line);
-    } else if (!std::regex_match(line, progressLine)) {
-      message.push_back(line);
-    }
+    const ProgressLineRead read = ReadProgressLine(line);
+    if (read.kind == ProgressLineRead::Kind::kResult) results.push_back(read.code);
+    if (read.kind == ProgressLineRead::Kind::kMessage) message.push_back(line);
   }
   EXPECT_EQ(message.size(), site.messageLines) << run.err;
   if (site.progress) {
     // One result line, the run's own, and the last.
-    EXPECT_EQ(results, std::vector<std::string>{"result " + std::to_string(site.status)}) << run.err;
+    EXPECT_EQ(results, std::vector<std::string>{std::to_string(site.status)}) << run.err;
     EXPECT_TRUE(run.err.ends_with("result " + std::to_string(site.status) + "\n")) << run.err;
   }
   // The name is there, as the one printable form shows it.
