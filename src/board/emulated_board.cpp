@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/text.h"
 #include "link/board_fpga_image.h"
 
 namespace tavrenk {
@@ -89,6 +90,7 @@ std::uint8_t EmulatedBoard::In(std::uint16_t address) {
   // The board drives only the status register's return line; other
   // addresses are not the board's and read as a floating bus.
   if (address != statusAddress_) return 0xFF;
+  if (options_.stuckLow) return pin::kReturnHigh;
   return returnBit_ ? pin::kReturnHigh : pin::kReturnLow;
 }
 
@@ -257,7 +259,7 @@ void EmulatedBoard::SetFrameListener(std::function<void(const BoardFrame&)> list
 
 PortOpening EmulatorProvider::Open(std::uint16_t address) {
   lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
-  return {lastBoard_, {}};
+  return {lastBoard_, {}, "the emulated board at " + HexAddress(address)};
 }
 
 std::span<const std::uint8_t> EmulatorProvider::StoredBytes() const {

@@ -22,9 +22,10 @@ struct OptionName {
   std::string_view name;
   bool BoardOptions::*flag;
 };
-constexpr std::array<OptionName, 4> kOptionNames{{
+constexpr std::array<OptionName, 5> kOptionNames{{
     {"256k", &BoardOptions::is256k},
     {"absent", &BoardOptions::absent},
+    {"stuck-low", &BoardOptions::stuckLow},
     {"miscount", &BoardOptions::miscount},
     {"badecho", &BoardOptions::badEcho},
 }};
@@ -100,7 +101,7 @@ BoardChoice ChooseBoard(std::string_view boardText) {
   }
   choice.error = "unknown board \"" + std::string(boardText) +
                  "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], ftdi[:DEVICE][,rate=N], "
-                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
+                 "emulator[:256k,absent,stuck-low,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
   return choice;
 }
 

@@ -21,7 +21,7 @@ namespace tavrenk {
 //   ftdi[:DEVICE][,rate=N] the board on an FTDI USB adapter in bit-bang
 //                         mode: libftdi's device string, N accesses a second
 //   emulator[:OPTIONS]    the emulated board; OPTIONS comma-separated:
-//                         256k, absent, miscount, badecho
+//                         256k, absent, stuck-low, miscount, badecho
 //   ssh:[USER@]HOST[:SPEC] the board SPEC (default parport) on HOST, through
 //                         OpenSSH and the tavrenk-cli there
 // A new backend is a PortProvider of its own and one branch here, made with
@@ -33,8 +33,6 @@ struct BoardChoice {
 
   bool Chosen() const { return board != nullptr; }
 };
-
-inline constexpr std::string_view kDefaultBoardText = "parport";
 
 // The OPTIONS of "emulator:OPTIONS": "256k,absent,..." (possibly empty). On
 // an unknown option returns nullopt and sets error.

@@ -45,12 +45,21 @@ class LocalBoard final : public Board {
     return storedBytes_ ? storedBytes_() : std::span<const std::uint8_t>{};
   }
 
-  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
-    if (!trace) return Download(settings, *ports_, options);
+  // What the action does on the ports, traced when a trace is given.
+  template <typename Action>
+  auto Traced(BoardTrace* trace, const Action& action) {
+    if (!trace) return action(*ports_);
     TracingProvider traced(*ports_, *trace);
-    DownloadOutcome outcome = Download(settings, traced, options);
+    auto result = action(traced);
     traced.Finish();
-    return outcome;
+    return result;
+  }
+
+  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
+    return Traced(trace, [&](PortProvider& ports) { return Download(settings, ports, options); });
+  }
+  ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
+    return Traced(trace, [&](PortProvider& ports) { return ProbeBoard(settings, ports, options); });
   }
 
  private:
@@ -67,6 +76,9 @@ class SshBoard final : public Board {
   bool Traces() const override { return false; }
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
     return RemoteDownload(target_, settings, options, usesIoAddress_);
+  }
+  ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
+    return RemoteProbe(target_, settings, options, usesIoAddress_);
   }
   std::string Destination() const override { return target_.Destination(); }
 

@@ -58,9 +58,8 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
-// An access that did not reach the hardware fails the run, even one that
-// the board's answers did not show, and its reason follows the unchanged
-// message as the outcome's hint. A cancel stays what the user asked.
+}  // namespace
+
 DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   const std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
@@ -71,7 +70,9 @@ DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   return outcome;
 }
 
-}  // namespace
+std::uint16_t DownloadPort(const Settings& settings) {
+  return CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
+}
 
 std::string_view StageName(DownloadStage stage) {
   const StageText* entry = FindStage(stage);
@@ -249,7 +250,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
       !checked.Succeeded()) {
     return checked;
   }
-  const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
+  const std::uint16_t port = DownloadPort(settings);
   const PortOpening opening = ports.Open(port);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
   return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);

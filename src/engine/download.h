@@ -107,6 +107,16 @@ inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, c
   return Download(settings, ports, DownloadOptions{progress});
 }
 
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason (the port's Flush)
+// follows the unchanged message as the outcome's hint. A cancel stays what
+// the user asked.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port);
+
+// The address a run opens its port with: the checked one, or for a board
+// without an I/O address and none set, kAddresslessPort.
+std::uint16_t DownloadPort(const Settings& settings);
+
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();
 

@@ -78,7 +78,7 @@ PortOpening FtdiProvider::Open(std::uint16_t address) {
                          std::to_string(options_.rate) + " accesses per second; plug it in anew.\n" +
                          LibftdiLine(chosen.name, error)};
   }
-  return {std::make_shared<FtdiPort>(std::move(session), chosen.name, address), {}};
+  return {std::make_shared<FtdiPort>(std::move(session), chosen.name, address), {}, "the FTDI adapter " + chosen.name};
 }
 
 std::unique_ptr<PortProvider> MakeFtdiProvider(FtdiOptions options) {

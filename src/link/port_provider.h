@@ -12,6 +12,7 @@ namespace tavrenk {
 struct PortOpening {
   std::shared_ptr<PortIo> port;  // null when the port could not be opened
   std::string error;             // what the user should know and do
+  std::string place = {};        // where the opened port is, as the user knows it
 };
 
 // Opens the port for the checked I/O address; the port is released when the

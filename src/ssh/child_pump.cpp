@@ -111,6 +111,7 @@ class Pump {
     char chunk[4096];
     const ssize_t n = ::read(child_.Output(), chunk, sizeof chunk);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) child_.CloseOutput();
+    if (n > 0 && hooks_.output) hooks_.output(std::string_view(chunk, static_cast<std::size_t>(n)));
   }
 
   void TakeLine(std::string line) {

@@ -29,6 +29,7 @@ struct PumpHooks {
   std::function<bool()> stopAsked;                  // polled; true ends the child
   std::function<void(std::string line)> errorLine;  // each line of the child's standard error
   std::function<bool()> endAllowed;                 // once the data has ended: false stops the child
+  std::function<void(std::string_view)> output;     // what the child writes on its standard output; unread when unset
 };
 
 struct PumpResult {
