@@ -265,6 +265,7 @@ struct Parser {
     for (CLI::App* command : {write, info, probe}) {
       if (!command->parsed() || command->remaining().empty()) continue;
       const std::string unknown = command->remaining().front();
+      if (command == probe && !unknown.starts_with('-')) return "probe takes no data file";
       std::string problem = "unknown option \"" + unknown + "\"";
       return command == info ? problem + " (info takes --format text|json)" : problem;
     }
