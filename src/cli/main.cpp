@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board_choice/board_choice.h"
 #include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
 #include "cli/info_report.h"
@@ -22,9 +23,6 @@
 #include "engine/download.h"
 #include "engine/probe.h"
 #include "engine/run.h"
-#include "ftdi/ftdi_adapters.h"
-#include "gpio/gpio_survey.h"
-#include "parport/parport_survey.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
@@ -210,13 +208,9 @@ int RunSettings() {
 }
 
 int RunPorts() {
-  const ParportLocations locations;
-  const PortSurvey survey = SurveyParports(*SystemParport(), locations);
-  const std::vector<GpioChipReport> chips = SurveyGpioChips(*SystemGpio(), std::string(kGpioDeviceRoot));
-  const FtdiSurvey adapters = SurveyFtdi(*SystemFtdi());
-  std::cout << PortSurveyText(survey, locations) << GpioSurveyText(chips, std::string(kGpioDeviceRoot))
-            << FtdiSurveyText(adapters) << std::flush;
-  return survey.AnyUsable() || AnyGpioUsable(chips) || adapters.AnyUsable() ? 0 : kStatusPortUnavailable;
+  const std::vector<BoardSurvey> surveys = SurveyBoards();
+  std::cout << BoardsReport(surveys) << std::flush;
+  return AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable;
 }
 
 // The verdict's lines: the message and hint of a failure on standard

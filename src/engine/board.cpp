@@ -35,8 +35,9 @@ class TracingProvider final : public PortProvider {
 
 class LocalBoard final : public Board {
  public:
-  LocalBoard(std::unique_ptr<PortProvider> ports, std::function<std::span<const std::uint8_t>()> storedBytes)
-      : ports_(std::move(ports)), storedBytes_(std::move(storedBytes)) {}
+  LocalBoard(std::unique_ptr<PortProvider> ports, std::function<std::span<const std::uint8_t>()> storedBytes,
+             std::string caption)
+      : ports_(std::move(ports)), storedBytes_(std::move(storedBytes)), caption_(std::move(caption)) {}
 
   bool UsesIoAddress() const override { return ports_->UsesIoAddress(); }
   bool Traces() const override { return true; }
@@ -44,6 +45,7 @@ class LocalBoard final : public Board {
   std::span<const std::uint8_t> StoredBytes() const override {
     return storedBytes_ ? storedBytes_() : std::span<const std::uint8_t>{};
   }
+  std::string Caption() const override { return caption_; }
 
   // What the action does on the ports, traced when a trace is given.
   template <typename Action>
@@ -65,6 +67,7 @@ class LocalBoard final : public Board {
  private:
   std::unique_ptr<PortProvider> ports_;
   std::function<std::span<const std::uint8_t>()> storedBytes_;
+  std::string caption_;
 };
 
 // The ports are on the far side: only its tavrenk-cli can trace or dump them.
@@ -80,7 +83,7 @@ class SshBoard final : public Board {
   ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
     return RemoteProbe(target_, settings, options, usesIoAddress_);
   }
-  std::string Destination() const override { return target_.Destination(); }
+  std::string Caption() const override { return "board on " + target_.Destination(); }
 
  private:
   SshTarget target_;
@@ -90,8 +93,8 @@ class SshBoard final : public Board {
 }  // namespace
 
 std::unique_ptr<Board> MakeLocalBoard(std::unique_ptr<PortProvider> ports,
-                                      std::function<std::span<const std::uint8_t>()> storedBytes) {
-  return std::make_unique<LocalBoard>(std::move(ports), std::move(storedBytes));
+                                      std::function<std::span<const std::uint8_t>()> storedBytes, std::string caption) {
+  return std::make_unique<LocalBoard>(std::move(ports), std::move(storedBytes), std::move(caption));
 }
 
 std::unique_ptr<Board> MakeSshBoard(SshTarget target, bool usesIoAddress) {

@@ -35,9 +35,7 @@ namespace tavrenk {
 namespace {
 
 constexpr const char* kCaption = "Tavrenk";
-constexpr const char* kEmulatedCaption = "Tavrenk (emulated board)";
 constexpr const char* kDataFilePattern = "*.MCS";
-constexpr const char* kRemoteCaption = "Tavrenk (board on %1)";
 constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
 constexpr int kProgressDelayMs = 500;
@@ -179,10 +177,8 @@ MainWindow::~MainWindow() = default;
 // The board, then what the window is doing: watching the data file, or
 // that the last download was cancelled.
 void MainWindow::UpdateTitle() {
-  QString title = QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption);
-  if (const std::string where = app_.CurrentBoard().Destination(); !where.empty()) {
-    title = QString::fromLatin1(kRemoteCaption).arg(ToQString(where));
-  }
+  QString title = QString::fromLatin1(kCaption);
+  if (const std::string board = app_.CurrentBoard().Caption(); !board.empty()) title += " (" + ToQString(board) + ")";
   if (watcher_) {
     title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
   }
@@ -383,7 +379,7 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.OtherBoards());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyBoards());
   dialog.SetAddressNeeded(app_.UsesIoAddress());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }

@@ -41,17 +41,6 @@ bool SimulatorApp::InitInstance(std::string* problem) {
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
 
-std::string SimulatorApp::OtherBoards() const {
-  std::vector<std::string> lines;
-  if (std::string gpio = GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); !gpio.empty()) {
-    lines.push_back(std::move(gpio));
-  }
-  if (const std::vector<std::string> usb = FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)); !usb.empty()) {
-    lines.push_back("USB: " + Join(usb, ", "));
-  }
-  return Join(lines, "; ");
-}
-
 int SimulatorApp::Run() {
   if (std::string problem; !InitInstance(&problem)) {
     std::cerr << "tavrenk: " << problem << '\n';

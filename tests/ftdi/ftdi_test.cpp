@@ -70,7 +70,7 @@ TEST(FtdiOptions, BoardChoiceNamesItAndNeedsNoAddress) {
   const BoardChoice remote = ChooseBoard("ssh:pc:ftdi:d:001/002");
   ASSERT_TRUE(remote.board) << remote.error;
   EXPECT_FALSE(remote.board->UsesIoAddress());
-  EXPECT_FALSE(remote.board->Destination().empty());
+  EXPECT_EQ(remote.board->Caption(), "board on pc");
   EXPECT_TRUE(ChooseBoard("ssh:pc").board->UsesIoAddress());
   const BoardChoice wrong = ChooseBoard("ftdi:usb0");
   EXPECT_FALSE(wrong.Chosen());

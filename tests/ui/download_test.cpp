@@ -155,7 +155,7 @@ class GatedPorts final : public PortProvider {
 TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
   auto gated = std::make_unique<GatedPorts>();
   GatedPorts& gate = *gated;
-  Start(BoardChoice{MakeLocalBoard(std::move(gated)), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(gated), {}, "emulated board"), {}});
   Choose(Scratch().Write("design.mcs", McsFile(PatternBytes(3000))));
 
   int paints = 0;

@@ -71,7 +71,7 @@ class HeldPorts final : public PortProvider {
 TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   auto held = std::make_unique<HeldPorts>();
   HeldPorts& ports = *held;
-  Start(BoardChoice{MakeLocalBoard(std::move(held)), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(held), {}, "emulated board"), {}});
   Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
   bool clicked = false;
   QTimer::singleShot(800, [&] {
