@@ -131,14 +131,15 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::string_view PortAddressHint(std::string_view addressText) {
-  return IsPortAddressUnset(addressText) ? kNoPortAddressHint : std::string_view{};
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps) {
+  if (!IsPortAddressUnset(addressText)) return {};
+  return steps == HintSteps::kDesktop ? kNoPortAddressDesktopHint : kNoPortAddressHint;
 }
 
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome, HintSteps steps) {
   if (!outcome.hint.empty()) return outcome.hint;
   if (outcome.status != kStatusPortAddress) return {};
-  return PortAddressHint(settings.portAddress);
+  return PortAddressHint(settings.portAddress, steps);
 }
 
 std::string MessageWithHint(std::string_view message, std::string_view hint) {

@@ -66,14 +66,21 @@ struct DownloadOutcome {
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
+// Whose steps a hint names: tavrenk-cli's options and tavrenk.cfg, or the
+// desktop program's menu.
+enum class HintSteps { kCommandLine, kDesktop };
+
 // The line that follows the port-address message while the address was
-// never set: both ways to set one, the command line's and the file's.
+// never set: both ways to set one, the command line's and the file's; and
+// the desktop program's own step.
 inline constexpr std::string_view kNoPortAddressHint =
     "No port address is set: use --port 378, or Address= in tavrenk.cfg";
+inline constexpr std::string_view kNoPortAddressDesktopHint =
+    "No port address is set: Simulator \u2192 Setting: enter the port address";
 
-// The line that follows the port-address message: kNoPortAddressHint while
-// the address was never set, else empty.
-std::string_view PortAddressHint(std::string_view addressText);
+// The line that follows the port-address message: the no-address hint in
+// the steps given while the address was never set, else empty.
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps = HintSteps::kCommandLine);
 
 bool IsDataFileName(std::string_view name);
 
@@ -122,7 +129,8 @@ DownloadOutcome CancelledOutcome();
 
 // The line that follows a download's message, or empty: the outcome's own
 // hint, else the port-address hint.
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome,
+                              HintSteps steps = HintSteps::kCommandLine);
 
 // The text of a warning box: the message, then the hint on a line of its
 // own when there is one.

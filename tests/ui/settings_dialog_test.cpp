@@ -82,7 +82,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
     Press(dialog, kIdOk);
     ASSERT_EQ(warnings.size(), 1u);
     // The blanks were never replaced: the hint follows on a second line.
-    EXPECT_EQ(warnings[0].text, std::string(kRangeMessage) + "\n" + std::string(kNoPortAddressHint));
+    EXPECT_EQ(warnings[0].text, std::string(kRangeMessage) + "\n" + std::string(kNoPortAddressDesktopHint));
     EXPECT_EQ(warnings[0].owner, &dialog);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
