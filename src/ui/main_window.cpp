@@ -19,6 +19,7 @@
 #include "engine/download.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
+#include "ui/board_dialog.h"
 #include "ui/change_watcher.h"
 #include "ui/framework/template_dialog.h"
 #include "ui/framework/window_background.h"
@@ -50,11 +51,12 @@ struct CommandHandler {
   void (MainWindow::*handler)();
 };
 
-constexpr std::array<CommandHandler, 9> kCommandHandlers{{
+constexpr std::array<CommandHandler, 10> kCommandHandlers{{
     {kCmdSelectDataFile, &MainWindow::SelectDataFile},
     {kCmdWriteIntoSimulator, &MainWindow::WriteIntoSimulator},
     {kCmdWriteOnChange, &MainWindow::WriteOnChange},
     {kCmdSetting, &MainWindow::SettingCommand},
+    {kCmdBoard, &MainWindow::BoardCommand},
     {kCmdSaveSetting, &MainWindow::SaveSettingCommand},
     {kCmdOpenSetting, &MainWindow::OpenSettingCommand},
     {kCmdHelp, &MainWindow::ShowHelp},
@@ -383,6 +385,13 @@ void MainWindow::SettingCommand() {
   SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyBoards());
   dialog.SetAddressNeeded(app_.UsesIoAddress());
   if (dialog.Run() == kIdOk) InvalidateClient();
+}
+
+void MainWindow::BoardCommand() {
+  BoardDialog dialog(this, app_, app_.SurveyBoards());
+  if (dialog.Run() != kIdOk) return;
+  UpdateTitle();
+  InvalidateClient();
 }
 
 void MainWindow::ShowMessages(const std::vector<std::string>& messages) {

@@ -63,6 +63,8 @@ class MainWindow final : public QMainWindow {
   void WriteOnChange();
   bool WatchingDataFile() const { return watcher_ != nullptr; }
   void SettingCommand();
+  // The Board dialog; OK changes the board of the session.
+  void BoardCommand();
   void SaveSettingCommand();
   void OpenSettingCommand();
   void ShowHelp();

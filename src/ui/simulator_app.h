@@ -58,6 +58,8 @@ class SimulatorApp final {
   // Whether the board's runs check the port address.
   bool UsesIoAddress() const { return board_.board->UsesIoAddress(); }
 
+  // The text of the board in effect, as --board and Board= take it.
+  const std::string& BoardText() const { return boardText_; }
   // The board a text names, on this computer's seams.
   BoardChoice ChooseBoardText(std::string_view text) const { return ChooseBoard(text, seams_); }
   // Takes the board the text names for the session, and the text into the
