@@ -88,10 +88,10 @@ constexpr std::array kBoardControls{
     ControlTemplate{kIdBoardList, ControlClass::kListBox, kBorderedEdit, "", 8, 16, 264, 84},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Another computer by ssh, USER@HOST:", 8, 106, 136, 8},
     ControlTemplate{kIdSshDestination, ControlClass::kEdit, kBorderedEdit, "", 146, 104, 126, 12},
-    ControlTemplate{kIdBoardVerdict, ControlClass::kStatic, kLabel, "", 8, 122, 264, 58},
-    ControlTemplate{kIdBoardTest, ControlClass::kButton, kPushButton, "&Test", 8, 186, 40, 14},
-    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 184, 186, 40, 14},
-    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 232, 186, 40, 14},
+    ControlTemplate{kIdBoardVerdict, ControlClass::kStatic, kLabel, "", 8, 122, 264, 90},
+    ControlTemplate{kIdBoardTest, ControlClass::kButton, kPushButton, "&Test", 8, 218, 40, 14},
+    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 184, 218, 40, 14},
+    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 232, 218, 40, 14},
 };
 
 constexpr std::array kAboutControls{
@@ -106,7 +106,7 @@ constinit const MenuTemplate kMainMenu{kMainMenuName, kMainPopups};
 constinit const AcceleratorTable kMainAccelerators{kAcceleratorTableName, kAcceleratorEntries};
 constinit const DialogTemplate kSettingsDialog{
     kSettingsDialogName, "Tavrenk - setting ", 20, 15, 178, 120, "Arial CE", 11, kSettingsControls};
-constinit const DialogTemplate kBoardDialog{kBoardDialogName, "Tavrenk - board", 20, 15, 280, 208, "Arial CE", 11,
+constinit const DialogTemplate kBoardDialog{kBoardDialogName, "Tavrenk - board", 20, 15, 280, 240, "Arial CE", 11,
                                             kBoardControls};
 constinit const DialogTemplate kAboutDialog{kAboutDialogName, "About Simulator", 23, 19, 132, 64, "Arial", 10,
                                             kAboutControls};
