@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tavrenk - board",
                    11,
                    {45, 34},
-                   {630, 468},
+                   {630, 540},
                    {"QListWidget", "edit ", "&Test", "OK", "Cancel"}},
         DialogCase{"About", kCmdAbout, "About Simulator", 10, {46, 36}, {264, 120}, {"OK"}}),
     [](const auto& info) { return std::string(info.param.name); });
