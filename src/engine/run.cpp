@@ -123,7 +123,9 @@ DownloadOutcome WithOutputs(Board& board, const RunOutputs& outputs, const Cance
   std::optional<BoardTrace> trace;
   if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
   DownloadOutcome outcome = action(trace ? &*trace : nullptr);
-  if (trace) {
+  // A run that opened no port leaves the name as it was: there is no
+  // trace of it to give.
+  if (trace && trace->reachedPort) {
     // A trace whose writing failed is not put in place.
     std::string error = trace->error;
     if (error.empty()) traceFile->Commit(error);
