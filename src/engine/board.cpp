@@ -1,5 +1,6 @@
 #include "engine/board.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/remote_download.h"
@@ -11,13 +12,15 @@ namespace {
 // Puts a TracingPort in front of the port the inner provider opens.
 class TracingProvider final : public PortProvider {
  public:
-  TracingProvider(PortProvider& inner, BoardTrace& trace) : inner_(inner), trace_(trace) {}
-  PortOpening Open(std::uint16_t address) override {
+  // linkAddress: the address the link's accesses carry, which the trace shows.
+  TracingProvider(PortProvider& inner, BoardTrace& trace, std::uint16_t linkAddress)
+      : inner_(inner), trace_(trace), linkAddress_(linkAddress) {}
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && !tracer_) {
       trace_.reachedPort = true;
-      tracer_ = std::make_shared<TracingPort>(opening.port,
-                                              MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), address));
+      tracer_ = std::make_shared<TracingPort>(
+          opening.port, MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), linkAddress_));
       opening.port = tracer_;
     }
     return opening;
@@ -31,6 +34,7 @@ class TracingProvider final : public PortProvider {
  private:
   PortProvider& inner_;
   BoardTrace& trace_;
+  std::uint16_t linkAddress_;
   std::shared_ptr<TracingPort> tracer_;
 };
 
@@ -50,19 +54,19 @@ class LocalBoard final : public Board {
 
   // What the action does on the ports, traced when a trace is given.
   template <typename Action>
-  auto Traced(BoardTrace* trace, const Action& action) {
+  auto Traced(const Settings& settings, BoardTrace* trace, const Action& action) {
     if (!trace) return action(*ports_);
-    TracingProvider traced(*ports_, *trace);
+    TracingProvider traced(*ports_, *trace, LinkAddress(settings));
     auto result = action(traced);
     traced.Finish();
     return result;
   }
 
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
-    return Traced(trace, [&](PortProvider& ports) { return Download(settings, ports, options); });
+    return Traced(settings, trace, [&](PortProvider& ports) { return Download(settings, ports, options); });
   }
   ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
-    return Traced(trace, [&](PortProvider& ports) { return ProbeBoard(settings, ports, options); });
+    return Traced(settings, trace, [&](PortProvider& ports) { return ProbeBoard(settings, ports, options); });
   }
 
  private:

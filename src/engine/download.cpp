@@ -70,8 +70,13 @@ DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   return outcome;
 }
 
-std::uint16_t DownloadPort(const Settings& settings) {
-  return CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
+std::uint16_t LinkAddress(const Settings& settings) {
+  constexpr std::uint16_t kWithoutAddress = 0x378;
+  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+}
+
+PortOpening OpenPort(const Settings& settings, PortProvider& ports) {
+  return ports.Open(ports.UsesIoAddress() ? std::optional(LinkAddress(settings)) : std::nullopt);
 }
 
 std::string_view StageName(DownloadStage stage) {
@@ -251,8 +256,8 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
       !checked.Succeeded()) {
     return checked;
   }
-  const std::uint16_t port = DownloadPort(settings);
-  const PortOpening opening = ports.Open(port);
+  const std::uint16_t port = LinkAddress(settings);
+  const PortOpening opening = OpenPort(settings, ports);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
   return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }

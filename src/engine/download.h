@@ -66,6 +66,12 @@ struct DownloadOutcome {
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
+// The address the link names the port's two registers by, which traces
+// show: the configured one when it is valid. A board reached without an
+// address is given none; its accesses then carry 378, the first parallel
+// port's, when the settings hold no valid one, as its traces always did.
+std::uint16_t LinkAddress(const Settings& settings);
+
 // Whose steps a hint names: tavrenk-cli's options and tavrenk.cfg, or the
 // desktop program's menu.
 enum class HintSteps { kCommandLine, kDesktop };
@@ -120,9 +126,9 @@ inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, c
 // the user asked.
 DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port);
 
-// The address a run opens its port with: the checked one, or for a board
-// without an I/O address and none set, kAddresslessPort.
-std::uint16_t DownloadPort(const Settings& settings);
+// Opens the port for a run of these settings: with the checked address, or
+// none for a board reached without one.
+PortOpening OpenPort(const Settings& settings, PortProvider& ports);
 
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();

@@ -152,8 +152,8 @@ ProbeVerdict ProbeBoard(const Settings& settings, PortProvider& ports, const Dow
   if (usesIoAddress && !CheckPortAddress(settings.portAddress)) {
     return Stopped({kStatusPortAddress, std::string(kPortAddressMessage)});
   }
-  const std::uint16_t port = DownloadPort(settings);
-  const PortOpening opening = ports.Open(port);
+  const std::uint16_t port = LinkAddress(settings);
+  const PortOpening opening = OpenPort(settings, ports);
   if (!opening.port) return Stopped({kStatusPortUnavailable, opening.error});
   ProbeVerdict verdict = ProbeOnPort(*opening.port, port, options, usesIoAddress);
   verdict.board = opening.place;

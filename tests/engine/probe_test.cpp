@@ -37,7 +37,7 @@ class Rig final : public PortProvider {
  public:
   Rig(std::unique_ptr<PortProvider> inner, std::vector<std::shared_ptr<void>> keep)
       : inner_(std::move(inner)), keep_(std::move(keep)) {}
-  PortOpening Open(std::uint16_t address) override { return inner_->Open(address); }
+  PortOpening Open(std::optional<std::uint16_t> address) override { return inner_->Open(address); }
   bool UsesIoAddress() const override { return inner_->UsesIoAddress(); }
 
  private:
@@ -69,7 +69,7 @@ std::unique_ptr<PortProvider> Gpio(std::vector<BoardWire> wiring) {
 // An FT232R with the board on its pins; unplugAt: the exchange that fails.
 std::unique_ptr<PortProvider> Ftdi(std::optional<int> unplugAt) {
   auto bus = std::make_shared<FakeFtdi>();
-  auto board = std::make_shared<EmulatedBoard>(kAddresslessPort);
+  auto board = std::make_shared<EmulatedBoard>(FakeFtdi::kModelBase);
   bus->Plug(0x6001, 1, 5, "A1B2C3D4");
   bus->model = board.get();
   bus->unplugAt = unplugAt;

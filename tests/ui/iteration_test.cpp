@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "board/emulated_board.h"
 #include "ui/resources/program_resources.h"
@@ -47,7 +48,7 @@ class IterationTest : public UiTest {
 class HeldPorts final : public PortProvider {
  public:
   HeldPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
-  PortOpening Open(std::uint16_t address) override {
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return go_; });
     return inner_->Open(address);
