@@ -245,11 +245,15 @@ int RunProbe(CliOptions& options) {
   if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
+  // The trace is judged before the board is reached; a 64 of the far side
+  // of ssh is its own, with its own words.
+  if (const DownloadOutcome checked = CheckOutputs(*options.board.board, outputs, settings); !checked.Succeeded()) {
+    return Ended(options, UsageError(checked.message));
+  }
   ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
   const DownloadOptions probing{display.Callback(), &cancel};
   ProbeVerdict verdict = ProbeOnBoard(*options.board.board, settings, outputs, probing);
   display.Clear();
-  if (verdict.outcome.status == kStatusUsage) return Ended(options, UsageError(verdict.outcome.message));
   // The address hint of a download, for an address never set.
   if (verdict.outcome.hint.empty()) verdict.outcome.hint = std::string(DownloadHint(settings, verdict.outcome));
   const int status = ReportProbe(options, verdict);
