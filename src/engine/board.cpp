@@ -52,6 +52,7 @@ class LocalBoard final : public Board {
   }
   std::string Caption() const override { return caption_; }
 
+ private:
   // What the action does on the ports, traced when a trace is given.
   template <typename Action>
   auto Traced(const Settings& settings, BoardTrace* trace, const Action& action) {
@@ -62,6 +63,7 @@ class LocalBoard final : public Board {
     return result;
   }
 
+ public:
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
     return Traced(settings, trace, [&](PortProvider& ports) { return Download(settings, ports, options); });
   }
