@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
-#include "cli/cancel_signals.h"
 #include "cli/cli_options.h"
 #include "cli/info_report.h"
 #include "cli/progress_display.h"
 #include "cli/watch_loop.h"
+#include "common/cancel_signals.h"
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/download.h"

@@ -291,7 +291,7 @@ std::string MainWindow::DataFilePath() const {
 }
 
 void MainWindow::WriteIntoSimulator() {
-  if (busy_) return;
+  if (busy_ || app_.QuitAsked()) return;
   busy_ = true;
   // The worker reads a copy: the settings may not change under it, and the
   // window goes on painting from the original. The copy names the data file
@@ -299,6 +299,7 @@ void MainWindow::WriteIntoSimulator() {
   Settings snapshot = app_.CurrentSettings();
   snapshot.dataFileName = DataFilePath();
   CancelToken cancel;
+  runningCancel_ = &cancel;
   DownloadOutcome outcome;
   try {
     RunInBackground(
@@ -314,6 +315,13 @@ void MainWindow::WriteIntoSimulator() {
     // The engine reports by its outcome; anything else still gets a box.
     outcome = {-1, error.what()};
   }
+  runningCancel_ = nullptr;
+  // A signal ends the program once the download has ended: no box waits.
+  if (app_.QuitAsked()) {
+    busy_ = false;
+    app_.QuitForSignal();
+    return;
+  }
   // A cancel the user asked for needs no box: the title tells it.
   lastCancelled_ = outcome.status == CodeOf(DownloadResult::kCancelled);
   UpdateTitle();
@@ -322,6 +330,12 @@ void MainWindow::WriteIntoSimulator() {
   }
   busy_ = false;
   if (std::exchange(changePending_, false)) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
+}
+
+bool MainWindow::CancelRunningDownload() {
+  if (!runningCancel_) return false;
+  runningCancel_->Cancel();
+  return true;
 }
 
 // As tavrenk-cli write --watch: load now, then after each finished change.

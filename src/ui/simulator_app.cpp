@@ -1,8 +1,11 @@
 #include "ui/simulator_app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <iostream>
 
+#include "common/cancel_signals.h"
 #include "common/text.h"
 #include "settings/settings_file.h"
 #include "ui/framework/window_warning.h"
@@ -72,14 +75,30 @@ void SimulatorApp::ApplyBoardSetting(QWidget* owner, bool startup) {
 }
 
 int SimulatorApp::Run() {
+  // The handler only notes the signal and wakes the event loop here, which
+  // cancels a download under way or ends the program.
+  InstallCancelSignals(quitToken_);
+  if (WakeDescriptor() >= 0) {
+    signalNotifier_ = std::make_unique<QSocketNotifier>(WakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
+      char bytes[16];
+      while (::read(WakeDescriptor(), bytes, sizeof bytes) > 0) {
+      }
+      if (!mainWindow_ || !mainWindow_->CancelRunningDownload()) QuitForSignal();
+    });
+  }
   if (std::string problem; !InitInstance(&problem)) {
     std::cerr << "tavrenk: " << problem << '\n';
     return kStatusUsage;
   }
   running_ = true;
-  QApplication::exec();
+  const int status = QApplication::exec();
   running_ = false;
-  return 0;
+  return status;
 }
+
+bool SimulatorApp::QuitAsked() const { return quitToken_.Cancelled(); }
+
+void SimulatorApp::QuitForSignal() { QCoreApplication::exit(CancelExitStatus()); }
 
 }  // namespace tavrenk

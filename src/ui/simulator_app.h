@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QSocketNotifier>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "common/cancel_token.h"
 #include "common/settings.h"
 #include "engine/run.h"
 #include "ui/layout_units.h"
@@ -38,7 +41,14 @@ class SimulatorApp final {
   bool InitInstance(std::string* problem = nullptr);
   // InitInstance, then the event loop until the main window is destroyed.
   // Returns the program's exit status (64 when the window did not open).
+  // SIGINT, SIGTERM and SIGHUP end it as they end tavrenk-cli: a download
+  // under way is cancelled and ends as a cancel does (its trace written),
+  // then the status is 128 + the signal.
   int Run();
+  // Whether one of those signals came: no download starts any more.
+  bool QuitAsked() const;
+  // Ends the event loop with the signal's status.
+  void QuitForSignal();
 
   Settings& CurrentSettings() { return settings_; }
   LayoutUnits& Units() { return units_; }
@@ -83,6 +93,8 @@ class SimulatorApp final {
   RunOutputs outputs_;
   BoardSeams seams_;
   QPointer<MainWindow> mainWindow_;
+  CancelToken quitToken_;  // set by the signal handler
+  std::unique_ptr<QSocketNotifier> signalNotifier_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;
 };

@@ -1,4 +1,4 @@
-#include "cli/cancel_signals.h"
+#include "common/cancel_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
