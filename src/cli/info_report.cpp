@@ -1,7 +1,6 @@
 #include "cli/info_report.h"
 
 #include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -122,33 +121,6 @@ Json JsonObject(const InspectedFile& file) {
   return object;
 }
 
-// JSON as it goes to a terminal too: the controls JSON may leave raw (DEL,
-// C1, the line and paragraph separators) written as \u escapes, which mean
-// the same to every reader.
-std::string WithControlsEscaped(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  const auto escape = [&out](unsigned codePoint) {
-    char text[8];
-    std::snprintf(text, sizeof text, "\\u%04x", codePoint);
-    out += text;
-  };
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const auto byte = [&](std::size_t at) { return at < json.size() ? static_cast<unsigned char>(json[at]) : 0u; };
-    if (byte(i) == 0x7F) {
-      escape(0x7F);
-    } else if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
-      escape(byte(++i));
-    } else if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
-      escape(0x2000 | (byte(i + 2) - 0x80));
-      i += 2;
-    } else {
-      out += json[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string InfoText(const std::vector<InspectedFile>& files) {
@@ -165,7 +137,7 @@ std::string InfoJson(const std::vector<InspectedFile>& files) {
   for (const InspectedFile& file : files) list.push_back(JsonObject(file));
   // Names and header texts are the files' own bytes: what is not UTF-8
   // becomes U+FFFD (a name keeps its bytes in "fileBytes").
-  return WithControlsEscaped(Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+  return JsonWithControlsEscaped(Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 }  // namespace tavrenk

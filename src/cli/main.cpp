@@ -21,6 +21,7 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
 
@@ -75,6 +76,23 @@ int Printed(std::string_view text, int status = 0) {
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
   return kExitUsage;
+}
+
+// The board in effect: --board, else Board= of tavrenk.cfg, else the
+// default. An unknown text in the file is a usage error that names it.
+std::string TakeBoard(CliOptions& options, Settings& settings) {
+  if (options.boardGiven) {
+    settings.boardText = options.boardText;
+    return {};
+  }
+  if (settings.boardText == options.boardText) return {};
+  BoardChoice choice = ChooseBoard(settings.boardText);
+  if (!choice.Chosen()) {
+    return "Board=" + settings.boardText + " in " + std::string(kSettingsFileName) + ": " + choice.error;
+  }
+  options.boardText = settings.boardText;
+  options.board = std::move(choice);
+  return {};
 }
 
 bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
@@ -164,7 +182,10 @@ int RunWrite(CliOptions& options) {
   if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
-  const Settings settings = EffectiveSettings(options);
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
   if (NoDataFileNamed(options, settings)) {
     return Ended(options,
                  UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
@@ -190,12 +211,62 @@ int RunWrite(CliOptions& options) {
 
 int RunSettings() {
   CliOptions none;
-  return Printed(FormatSettingsFile(EffectiveSettings(none)));
+  Settings settings = EffectiveSettings(none);
+  none.boardText = std::string(kDefaultBoardText);
+  if (const std::string problem = TakeBoard(none, settings); !problem.empty()) return UsageError(problem);
+  return Printed(FormatSettingsFile(settings));
 }
 
 int RunPorts() {
   const std::vector<BoardSurvey> surveys = SurveyBoards();
   return Printed(BoardsReport(surveys), AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable);
+}
+
+// The verdict's lines: the message and hint of a failure on standard
+// error, as every failure gives them; the rest on standard output.
+int ReportProbe(const CliOptions& options, const ProbeVerdict& verdict) {
+  std::string out;
+  if (options.probeJson) {
+    if (!verdict.Answers()) ReportOutcome(Settings{}, verdict.outcome);
+    out = ProbeJson(verdict);
+  } else {
+    if (verdict.Answers()) {
+      out += Printable(ProbeHeadline(verdict)) + '\n';
+    } else {
+      PrintMessage(verdict.outcome.message);
+      if (!verdict.outcome.hint.empty()) PrintMessage(verdict.outcome.hint);
+    }
+    for (const std::string& line : ProbeDetailLines(verdict)) out += Printable(line) + '\n';
+  }
+  return Printed(out, RunExitStatus(verdict.outcome));
+}
+
+int RunProbe(CliOptions& options) {
+  CancelToken cancel;
+  InstallCancelSignals(cancel);
+  std::signal(SIGPIPE, SIG_IGN);
+  RunOutputs outputs;
+  if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  // The trace is judged before the board is reached; a 64 of the far side
+  // of ssh is its own, with its own words.
+  if (const DownloadOutcome checked = CheckOutputs(*options.board.board, outputs, settings); !checked.Succeeded()) {
+    return Ended(options, UsageError(checked.message));
+  }
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  const DownloadOptions probing{display.Callback(), &cancel};
+  ProbeVerdict verdict = ProbeOnBoard(*options.board.board, settings, outputs, probing);
+  display.Clear();
+  // The address hint of a download, for an address never set.
+  if (verdict.outcome.hint.empty()) verdict.outcome.hint = std::string(DownloadHint(settings, verdict.outcome));
+  const int status = ReportProbe(options, verdict);
+  display.WriteResult(verdict.outcome.status);
+  return status;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.
@@ -222,6 +293,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
     case CliCommand::kInfo: return RunInfo(*parsed.options);
+    case CliCommand::kProbe: return RunProbe(*parsed.options);
   }
   return kExitUsage;
 }

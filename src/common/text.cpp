@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 
 namespace tavrenk {
 
@@ -111,6 +112,30 @@ std::string Base64(std::string_view bytes) {
       group = group << 8 | (i < n ? static_cast<unsigned char>(bytes[at + i]) : 0u);
     }
     for (std::size_t i = 0; i < 4; ++i) out += i <= n ? kDigits[group >> (18 - 6 * i) & 0x3F] : '=';
+  }
+  return out;
+}
+
+std::string JsonWithControlsEscaped(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  const auto escape = [&out](unsigned codePoint) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\u%04x", codePoint);
+    out += text;
+  };
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return at < json.size() ? static_cast<unsigned char>(json[at]) : 0u; };
+    if (byte(i) == 0x7F) {
+      escape(0x7F);
+    } else if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+      escape(byte(++i));
+    } else if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+      escape(0x2000 | (byte(i + 2) - 0x80));
+      i += 2;
+    } else {
+      out += json[i];
+    }
   }
   return out;
 }

@@ -32,6 +32,11 @@ bool IsUtf8(std::string_view text);
 // The bytes in base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
 
+// JSON text (UTF-8) as it may go to a terminal too: the controls JSON
+// leaves raw (DEL, C1, the line and paragraph separators) written as \u
+// escapes, which mean the same to every reader.
+std::string JsonWithControlsEscaped(std::string_view json);
+
 // The parts with the separator between them: "a, b, c"; project gives the
 // text of a part (a member pointer, a function), when a part is no text.
 template <typename Parts, typename Project = std::identity>

@@ -85,5 +85,10 @@ TEST(Text, Utf8IsToldAndBytesGoIntoBase64) {
   EXPECT_EQ(Base64("bad\xFF.mcs"), "YmFk/y5tY3M=");
 }
 
+TEST(Text, JsonWithControlsEscapedWritesWhatJsonLeavesRawAsEscapes) {
+  EXPECT_EQ(JsonWithControlsEscaped("{\"a\": \"x\xC2\x9B[2J\x7F\xC2\x85\xE2\x80\xA8\xE2\x80\xA9\xC3\xA9\"}"),
+            "{\"a\": \"x\\u009b[2J\\u007f\\u0085\\u2028\\u2029\xC3\xA9\"}");
+}
+
 }  // namespace
 }  // namespace tavrenk
