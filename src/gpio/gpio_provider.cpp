@@ -95,7 +95,6 @@ std::string GpioProvider::ChipProblem(const GpioChip& chip) const {
     return path + " does not exist; " + ChipsAndStep(ListGpioChips(*system_, deviceRoot_));
   }
   if (!chip.notAChip.empty()) return path + " is " + chip.notAChip + ". " + std::string(kNameChipStep);
-  if (chip.error == ENOTTY || chip.error == EINVAL) return path + " is not a GPIO chip. " + std::string(kNameChipStep);
   if (chip.error != 0) return "Cannot open " + path + ": " + SystemReason(chip.error) + ".";
   const std::uint32_t highest = *std::max_element(wiring_.offsets.begin(), wiring_.offsets.end());
   if (highest >= chip.lines) return TooSmallMessage(chip, highest);
