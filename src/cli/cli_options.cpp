@@ -48,15 +48,7 @@ constexpr std::string_view kWriteOptionsHelp =
     "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
     "  --                    ends the options: what follows is the DATAFILE\n"
     "Ctrl-C (SIGINT) or SIGTERM cancels a download before the target is released.\n"
-    "\n"
-    "Exit status: 0 success; 20 data file cannot be opened (or is not a regular file);\n"
-    "  21 not an MCS, RBT or BIT file; 22 port address rejected; 23 data file read error;\n"
-    "  24 data file changed while it was read; 30 port cannot be opened;\n"
-    "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
-    "  151-155 a .bit file's result code 301-305;\n"
-    "  41-44 ssh board: no ssh, login refused, connection failed or dropped, no tavrenk-cli there;\n"
-    "  64 usage error; 66 --watch cannot watch the folder; 73 trace or dump file cannot be written;\n"
-    "  130 cancelled by SIGINT, 143 by SIGTERM, 129 by a hang-up.\n";
+    "\n";
 
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -87,6 +79,7 @@ const std::string kCliUsage = Joined({
     "\n"
     "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
+    ExitStatusHelp(),
 });
 
 const std::string kWriteUsage = Joined({
@@ -96,6 +89,7 @@ const std::string kWriteUsage = Joined({
     "- reads the data from standard input, in the format --format names.\n"
     "Reads ./tavrenk.cfg first (unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
+    ExitStatusHelp(),
 });
 
 namespace {

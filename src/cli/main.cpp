@@ -29,23 +29,9 @@
 namespace tavrenk {
 namespace {
 
-constexpr int kExitUsage = kStatusUsage;
-constexpr int kExitCantCreate = kStatusOutputNotWritten;
-
 // Every text that names a file or comes from the far side of ssh reaches
 // the terminal in printable form.
 void PrintMessage(std::string_view message) { std::cerr << PrintableLines(message) << '\n'; }
-
-// An exit status has eight bits: the codes of the .bit reader (301-305)
-// leave the program as 151-155, so that none is cut to another code or to
-// success.
-constexpr int kFirstBitCode = CodeOf(DownloadResult::kBitNotABitstream);
-constexpr int kLastBitCode = CodeOf(DownloadResult::kBitDataCut);
-constexpr int kBitCodeExitOffset = 150;
-
-int ExitStatusOf(int status) {
-  return status >= kFirstBitCode && status <= kLastBitCode ? status - kBitCodeExitOffset : status;
-}
 
 Settings EffectiveSettings(const CliOptions& options) {
   Settings settings;
@@ -67,7 +53,7 @@ Settings EffectiveSettings(const CliOptions& options) {
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
-  return kExitUsage;
+  return kStatusUsage;
 }
 
 bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
@@ -121,7 +107,8 @@ std::unique_ptr<StandardInput> StandardInputFor(const CliOptions& options, Cance
 }
 
 int RunExitStatus(const DownloadOutcome& outcome) {
-  return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
+  const int status = ExitStatusOf(outcome.status);
+  return status == kExitBySignal ? CancelExitStatus() : status;
 }
 
 // One download with its trace and dump, as the run's exit status. A
@@ -182,7 +169,7 @@ int RunSettings() {
   CliOptions none;
   const std::string text = FormatSettingsFile(EffectiveSettings(none));
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
+  return std::fflush(stdout) == 0 ? 0 : kStatusOutputNotWritten;
 }
 
 int RunPorts() {
@@ -205,7 +192,7 @@ int RunInfo(const CliOptions& options) {
   }
   const std::string report = options.infoJson ? InfoJson(files) : InfoText(files);
   std::fwrite(report.data(), 1, report.size(), stdout);
-  return std::fflush(stdout) == 0 ? status : kExitCantCreate;
+  return std::fflush(stdout) == 0 ? status : kStatusOutputNotWritten;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -222,7 +209,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kWrite: return RunWrite(*parsed.options);
     case CliCommand::kInfo: return RunInfo(*parsed.options);
   }
-  return kExitUsage;
+  return kStatusUsage;
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 
 #include "common/text.h"
 #include "engine/data_file_watch.h"
+#include "link/download_result.h"
 
 namespace tavrenk {
 
 namespace {
-
-constexpr int kExitCantWatch = 66;
 
 std::string LocalTime() {
   const std::time_t now = std::time(nullptr);
@@ -39,7 +38,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
   const std::unique_ptr<DataFileWatch> watch = DataFileWatch::Open(dataFile, error);
   if (!watch) {
     std::cerr << Printable(CantWatchMessage(dataFile, error)) << '\n';
-    return kExitCantWatch;
+    return kStatusCantWatch;
   }
   const auto incomplete = [&] {
     std::cerr << Printable(dataFile) << " is not complete yet; waiting for it to change\n";
@@ -52,7 +51,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
       if (wake == FileWatch::Wake::kCancelled) break;
       if (wake == FileWatch::Wake::kFailed) {
         std::cerr << Printable(CantWatchMessage(dataFile, error, true)) << '\n';
-        return kExitCantWatch;
+        return kStatusCantWatch;
       }
     }
     first = false;

@@ -45,14 +45,8 @@ using ProgressCallback = std::function<void(const DownloadProgress&)>;
 // How messages name data read from standard input.
 inline constexpr std::string_view kStandardInputLabel = "standard input";
 
-// Outcome statuses besides the DownloadResult codes.
-inline constexpr int kStatusSuccess = 0;
-inline constexpr int kStatusUnexpectedFormat = CodeOf(DownloadResult::kUnexpectedFormat);
-inline constexpr int kStatusPortAddress = 22;
-inline constexpr int kStatusPortUnavailable = 30;
-
 struct DownloadOutcome {
-  int status = kStatusSuccess;  // 0, a DownloadResult code, or one of the statuses above
+  int status = kStatusSuccess;  // a status of the status table (link/download_result.h)
   std::string message;          // what the user is shown; empty on success
   // The line shown after the message: where in the data file the fault
   // was found, or what would make the file fit; empty when there is none.

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;
-constexpr int kExitNoDisplay = 69;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kUsage =
@@ -32,7 +30,7 @@ constexpr std::string_view kUsage =
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << problem << '\n' << kUsage;
-  return kExitUsage;
+  return tavrenk::kStatusUsage;
 }
 
 // The program's own options; everything else is Qt's or a data file name.
@@ -167,7 +165,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "
                  "session, or use tavrenk-cli\n";
-    return kExitNoDisplay;
+    return tavrenk::kStatusNoDisplay;
   }
 
   QtArguments qtArguments(argv[0], options.forQt);
@@ -184,7 +182,7 @@ int main(int argc, char** argv) {
   if (!fileNames.empty()) dataFile = tavrenk::StartupDataFileName(fileNames.front());
   if (std::string error; home && !tavrenk::EnterHomeDirectory(error)) {
     std::cerr << "tavrenk: " << error << '\n';
-    return kExitNoDisplay;
+    return tavrenk::kStatusNoDisplay;
   }
 
   tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
