@@ -12,10 +12,12 @@
 #include <QPixmap>
 #include <QTimer>
 #include <exception>
+#include <span>
 
 #include "common/memory_type.h"
 #include "common/output_file.h"
 #include "engine/data_file_watch.h"
+#include "engine/data_format.h"
 #include "engine/download.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
@@ -36,7 +38,6 @@ namespace {
 
 constexpr const char* kCaption = "Tavrenk";
 constexpr const char* kEmulatedCaption = "Tavrenk (emulated board)";
-constexpr const char* kDataFilePattern = "*.MCS";
 constexpr const char* kRemoteCaption = "Tavrenk (board on %1)";
 constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
@@ -262,10 +263,13 @@ void MainWindow::PaintStatus(QPainter& painter) {
 }
 
 void MainWindow::SelectDataFile() {
-  std::string path = kDataFilePattern;
-  if (RunFileOpenDialog(this, path,
-                        {QStringLiteral("*.RBT"), QStringLiteral("*.BIT"), QStringLiteral("All files (*)")}) != kIdOk)
-    return;
+  // The dialog opens on the first format's files; the others and all files are offered beside them.
+  const std::span<const DataFormatRow> formats = DataFormats();
+  std::string path = DialogPattern(formats.front());
+  QStringList otherFilters;
+  for (const DataFormatRow& format : formats.subspan(1)) otherFilters << ToQString(DialogPattern(format));
+  otherFilters << QStringLiteral("All files (*)");
+  if (RunFileOpenDialog(this, path, otherFilters) != kIdOk) return;
   ChooseDataFile(path);
 }
 
