@@ -29,6 +29,9 @@
 namespace tavrenk {
 namespace {
 
+constexpr int kExitUsage = kStatusUsage;
+constexpr int kExitCantCreate = kStatusOutputNotWritten;
+
 // Every text that names a file or comes from the far side of ssh reaches
 // the terminal in printable form.
 void PrintMessage(std::string_view message) { std::cerr << PrintableLines(message) << '\n'; }
@@ -53,7 +56,7 @@ Settings EffectiveSettings(const CliOptions& options) {
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
-  return kStatusUsage;
+  return kExitUsage;
 }
 
 bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
@@ -169,7 +172,7 @@ int RunSettings() {
   CliOptions none;
   const std::string text = FormatSettingsFile(EffectiveSettings(none));
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kStatusOutputNotWritten;
+  return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
 }
 
 int RunPorts() {
@@ -192,7 +195,7 @@ int RunInfo(const CliOptions& options) {
   }
   const std::string report = options.infoJson ? InfoJson(files) : InfoText(files);
   std::fwrite(report.data(), 1, report.size(), stdout);
-  return std::fflush(stdout) == 0 ? status : kStatusOutputNotWritten;
+  return std::fflush(stdout) == 0 ? status : kExitCantCreate;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -209,7 +212,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kWrite: return RunWrite(*parsed.options);
     case CliCommand::kInfo: return RunInfo(*parsed.options);
   }
-  return kStatusUsage;
+  return kExitUsage;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace tavrenk {
 
 namespace {
 
+constexpr int kExitCantWatch = kStatusCantWatch;
+
 std::string LocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -38,7 +40,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
   const std::unique_ptr<DataFileWatch> watch = DataFileWatch::Open(dataFile, error);
   if (!watch) {
     std::cerr << Printable(CantWatchMessage(dataFile, error)) << '\n';
-    return kStatusCantWatch;
+    return kExitCantWatch;
   }
   const auto incomplete = [&] {
     std::cerr << Printable(dataFile) << " is not complete yet; waiting for it to change\n";
@@ -51,7 +53,7 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
       if (wake == FileWatch::Wake::kCancelled) break;
       if (wake == FileWatch::Wake::kFailed) {
         std::cerr << Printable(CantWatchMessage(dataFile, error, true)) << '\n';
-        return kStatusCantWatch;
+        return kExitCantWatch;
       }
     }
     first = false;

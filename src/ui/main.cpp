@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kExitUsage = tavrenk::kStatusUsage;
+constexpr int kExitNoDisplay = tavrenk::kStatusNoDisplay;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kUsage =
@@ -31,7 +33,7 @@ constexpr std::string_view kUsage =
 
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk: " << problem << '\n' << kUsage;
-  return tavrenk::kStatusUsage;
+  return kExitUsage;
 }
 
 // The program's own options; everything else is Qt's or a data file name.
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "tavrenk: no display to open the window on (DISPLAY is not set); start it in a desktop "
                  "session, or use tavrenk-cli\n";
-    return tavrenk::kStatusNoDisplay;
+    return kExitNoDisplay;
   }
 
   QtArguments qtArguments(argv[0], options.forQt);
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
   if (!fileNames.empty()) dataFile = tavrenk::StartupDataFileName(fileNames.front());
   if (std::string error; home && !tavrenk::EnterHomeDirectory(error)) {
     std::cerr << "tavrenk: " << error << '\n';
-    return tavrenk::kStatusNoDisplay;
+    return kExitNoDisplay;
   }
 
   tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
