@@ -15,6 +15,7 @@ class TracingProvider final : public PortProvider {
   PortOpening Open(std::uint16_t address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && !tracer_) {
+      trace_.reachedPort = true;
       tracer_ = std::make_shared<TracingPort>(opening.port,
                                               MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), address));
       opening.port = tracer_;

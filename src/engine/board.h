@@ -19,7 +19,8 @@ namespace tavrenk {
 struct BoardTrace {
   OutputFile& file;
   TraceFormat format;
-  std::string error;  // empty while every access was written
+  std::string error;         // empty while every access was written
+  bool reachedPort = false;  // a port was opened: the run reached the wires
 };
 
 // A board that runs a download, chosen once from the board text. Both

@@ -125,7 +125,9 @@ DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutp
   std::optional<BoardTrace> trace;
   if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
   DownloadOutcome outcome = board.Run(settings, options, trace ? &*trace : nullptr);
-  if (trace) {
+  // A run that opened no port leaves the name as it was: there is no
+  // trace of it to give.
+  if (trace && trace->reachedPort) {
     // A trace whose writing failed is not put in place.
     std::string error = trace->error;
     if (error.empty()) traceFile->Commit(error);

@@ -82,29 +82,52 @@ TEST(Cli, ExitStatusAndMessageForEachOutcome) {
   }
 }
 
-// --port with the entry-point rows of the address table: a download at that address,
-// the address message, or a usage error for a text that does not fit.
-class CliPortTable : public ::testing::TestWithParam<PortAddressCase> {};
+// The entry-point rows of the address table at both of tavrenk-cli's ways
+// to an address, --port and Address= of tavrenk.cfg: a download at that
+// address, or the address message (with the hint while no address was ever
+// set); a --port too long for the field is a usage error, an Address= too
+// long leaves the defaults' blanks.
+class CliPortTable : public ::testing::TestWithParam<PortAddressCase> {
+ protected:
+  void ExpectRunMeans(const CliRun& run, bool unsetHint) {
+    const PortAddressCase& c = GetParam();
+    if (c.port) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      char first[16];
+      std::snprintf(first, sizeof first, "OUT %04X 01\n", *c.port);
+      EXPECT_EQ(ReadWholeFile(dir_.Path() / "run.trace").substr(0, 12), first);
+      return;
+    }
+    EXPECT_EQ(run.status, 22) << run.err;
+    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n" +
+                           (unsetHint ? std::string(kNoPortAddressHint) + "\n" : std::string()));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "run.trace")) << "no port was opened";
+  }
+  std::vector<std::string> Write(std::vector<std::string> more) const {
+    std::vector<std::string> args{"write", kExamples + "/blinky.mcs", "--board", "emulator", "--trace", "run.trace"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  ScratchDir dir_;
+};
 
 TEST_P(CliPortTable, PortOptionMeansWhatTheCheckSays) {
   const PortAddressCase& c = GetParam();
-  ScratchDir dir;
-  const CliRun run =
-      RunCli({"write", kExamples + "/blinky.mcs", "--board", "emulator", "--port", c.text, "--trace", "run.trace"},
-             dir.Path());
+  const CliRun run = RunCli(Write({"--port", c.text}), dir_.Path());
   if (!FitsAddressField(c)) {
     EXPECT_EQ(run.status, 64) << run.err;
     EXPECT_EQ(run.err,
               "tavrenk-cli: --port takes at most four characters, not \"" + c.text + "\" (see tavrenk-cli --help)\n");
-  } else if (c.port) {
-    EXPECT_EQ(run.status, 0) << run.err;
-    char first[16];
-    std::snprintf(first, sizeof first, "OUT %04X 01\n", *c.port);
-    EXPECT_EQ(ReadWholeFile(dir.Path() / "run.trace").substr(0, 12), first);
-  } else {
-    EXPECT_EQ(run.status, 22) << run.err;
-    EXPECT_EQ(run.err, "The range of port address must be 100..FFFC and the address must be dividable by 4\n");
+    return;
   }
+  ExpectRunMeans(run, c.unsetHint);
+}
+
+TEST_P(CliPortTable, AddressLineMeansWhatTheCheckSays) {
+  const PortAddressCase& c = GetParam();
+  dir_.Write("tavrenk.cfg", "[Setting]\r\nAddress=" + c.text + "\r\n");
+  ExpectRunMeans(RunCli(Write({}), dir_.Path()), FitsAddressField(c) ? c.unsetHint : true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, CliPortTable, ::testing::ValuesIn(EntryPointAddressCases()),

@@ -25,7 +25,7 @@ const std::vector<std::string> kEmulator{"--board", "emulator", "--port", "378"}
 // kDataOnStandardInput: alone, with v.mcs on standard input.
 enum class Launch { kAlone, kDataOnStandardInput, kTwoAtOnce, kStreamsClosed, kTerminatedMidRun, kCancelledMidRun };
 // What the trace name holds afterwards.
-enum class Left { kNothing, kOldContent, kWholeTrace, kTraceUpToTheCancel };
+enum class Left { kNothing, kAbsent, kOldContent, kWholeTrace, kTraceUpToTheCancel };
 
 struct OutputCase {
   const char* name;
@@ -109,6 +109,11 @@ const OutputCase kOutputCases[] = {
     {"an unrelated file stays when the address check fails",
      Write({"v.mcs", "--trace", "keep.txt", "--dump", "keep.bin"}, {"--board", "emulator", "--port", "3FD"}),
      kNoPreparation, Launch::kAlone, 22, "keep.bin", Left::kOldContent},
+    {"an unrelated file stays when the run opens no port",
+     Write({"v.mcs", "--trace", "keep.txt"}, {"--board", "parport:missing/parport0", "--port", "378"}), kNoPreparation,
+     Launch::kAlone, 30, "keep.txt", Left::kOldContent},
+    {"no trace is made when the run opens no port", Write({"v.mcs", "--trace", "t.trace"}, {"--board", "gpio:missing"}),
+     kNoPreparation, Launch::kAlone, 30, "t.trace", Left::kAbsent},
     {"two runs at once with one trace name", Write({"v.mcs", "--trace", "t.trace"}), kNoPreparation, Launch::kTwoAtOnce,
      0, "t.trace", Left::kWholeTrace},
     {"standard error closed", Write({"v.mcs", "--trace", "t.trace"}, {"--board", "emulator:miscount", "--port", "378"}),
@@ -215,6 +220,7 @@ TEST_P(OutputFileTest, InputsStayWholeAndEveryTraceIsOneRun) {
   EXPECT_TRUE(Temporaries(dir).empty());
   switch (c.left) {
     case Left::kNothing: break;
+    case Left::kAbsent: EXPECT_FALSE(fs::exists(fs::symlink_status(dir / c.output))); break;
     case Left::kOldContent: EXPECT_EQ(ReadWholeFile(dir / c.output), old); break;
     case Left::kTraceUpToTheCancel: {
       // Whole lines of one run from its start, not the old file.

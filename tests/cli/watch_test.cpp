@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/data_files.h"
 
 namespace tavrenk {
@@ -170,6 +171,41 @@ TEST(CliWatch, AFailedLoadIsReportedAndTheWatchGoesOn) {
   EXPECT_NE(next->find(" d.mcs ok "), std::string::npos) << *next;
   child.Signal(SIGTERM);
   EXPECT_EQ(child.Wait(), 143);
+}
+
+// Every load of a watch leaves at the trace name the trace of that load
+// alone, byte for byte what a single write of the same data writes.
+TEST(CliWatch, EachLoadLeavesTheTraceOfThatLoadAlone) {
+  ScratchDir dir;
+  const std::vector<std::string> board{"--board", "emulator", "--port", "378", "--no-config"};
+  const auto traceOfOneWrite = [&](const Version& version) {
+    WriteFile(dir.Path() / "alone.mcs", version.text);
+    std::vector<std::string> args{"write", "alone.mcs", "--trace", "alone.trace"};
+    args.insert(args.end(), board.begin(), board.end());
+    EXPECT_EQ(RunCli(args, dir.Path()).status, 0);
+    return ReadWholeFile(dir.Path() / "alone.trace");
+  };
+  const Version first = MakeVersion(1);
+  const Version second = MakeVersion(2);
+  const std::string firstTrace = traceOfOneWrite(first);
+  const std::string secondTrace = traceOfOneWrite(second);
+  ASSERT_NE(firstTrace, secondTrace);
+
+  WriteFile(dir.Path() / "d.mcs", first.text);
+  std::vector<std::string> args{TAVRENK_CLI_PATH, "write", "d.mcs",   "--watch",
+                                "--settle",       "300",   "--trace", "run.trace"};
+  args.insert(args.end(), board.begin(), board.end());
+  ChildProcess child(args, dir.Path());
+  ASSERT_TRUE(child.OutLine(10s)) << "no first load";
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "run.trace") == firstTrace) << "after the first load";
+
+  WriteFile(dir.Path() / "d.mcs.new", second.text);
+  std::filesystem::rename(dir.Path() / "d.mcs.new", dir.Path() / "d.mcs");
+  ASSERT_TRUE(child.OutLine(10s)) << "no second load";
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "run.trace") == secondTrace) << "after the second load";
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 130);
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "run.trace") == secondTrace) << "after the end of the watch";
 }
 
 TEST(CliWatch, AFolderThatCannotBeWatchedIsTold) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace tavrenk {
 namespace {
@@ -14,6 +16,24 @@ struct NumberCase {
 };
 
 void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+// A test name from the text: digits and letters as they are, the other
+// characters by name ("-$10" is TextMinusHex10).
+std::string NameOf(std::string_view text) {
+  if (text.empty()) return "TextEmpty";
+  std::string name = "Text";
+  for (const char c : text) {
+    switch (c) {
+      case '$': name += "Hex"; break;
+      case '+': name += "Plus"; break;
+      case '-': name += "Minus"; break;
+      case ' ': name += "Blank"; break;
+      case '\t': name += "Tab"; break;
+      default: name += c;
+    }
+  }
+  return name;
+}
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -41,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseNumberTest,
                              NumberCase{"   ", 0, 4}, NumberCase{"5 ", 0, 2}, NumberCase{"\t5", 0, 1},
                              NumberCase{"- 5", 0, 2}, NumberCase{"$$5", 0, 2}, NumberCase{"$-5", 0, 2},
                              NumberCase{"$G", 0, 2}, NumberCase{"12a", 0, 3}, NumberCase{"$ 378", 0, 2},
-                             NumberCase{"+-1", 0, 2}, NumberCase{"1e3", 0, 2}));
+                             NumberCase{"+-1", 0, 2}, NumberCase{"1e3", 0, 2}),
+                         [](const auto& info) { return NameOf(info.param.text); });
 
 }  // namespace
 }  // namespace tavrenk

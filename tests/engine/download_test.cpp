@@ -55,6 +55,7 @@ class CheckPortAddressTable : public ::testing::TestWithParam<PortAddressCase> {
 
 TEST_P(CheckPortAddressTable, AcceptsOnlyAlignedAddressesInRange) {
   EXPECT_EQ(CheckPortAddress(GetParam().text), GetParam().port);
+  EXPECT_EQ(PortAddressHint(GetParam().text), GetParam().unsetHint ? kNoPortAddressHint : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, CheckPortAddressTable, ::testing::ValuesIn(PortAddressCases()),

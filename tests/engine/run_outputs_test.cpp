@@ -12,6 +12,7 @@
 
 #include "board_choice/board_choice.h"
 #include "engine/run.h"
+#include "support/case_names.h"
 #include "support/data_files.h"
 
 namespace tavrenk {
@@ -47,8 +48,8 @@ const OutputCase kCases[] = {
     {"dump is the configuration file", "v.mcs", "", "tavrenk.cfg", kNothing, 64, "--dump "},
     {"trace is a configuration file not written yet", "v.mcs", "tavrenk.cfg", "",
      [](const fs::path& dir) { fs::remove(dir / "tavrenk.cfg"); }, 64, "--trace "},
-    {"trace is the data file through ./", "v.mcs", "./v.mcs", "", kNothing, 64, "--trace "},
-    {"trace is the data file through ..", "v.mcs", "sub/../v.mcs", "",
+    {"trace is the data file through this folder, ./", "v.mcs", "./v.mcs", "", kNothing, 64, "--trace "},
+    {"trace is the data file through a parent folder, ..", "v.mcs", "sub/../v.mcs", "",
      [](const fs::path& dir) { fs::create_directory(dir / "sub"); }, 64, "--trace "},
     {"dump is a symbolic link to the data file", "v.mcs", "", "sym.bin", Symlink("sym.bin", "v.mcs"), 64, "--dump "},
     {"trace is a hard link to the data file", "v.mcs", "hard.txt", "", HardLink("hard.txt", "v.mcs"), 64, "--trace "},
@@ -116,7 +117,61 @@ TEST_P(RunOutputsTest, NoInputIsWrittenAndEveryFailureIsTold) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunOutputsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, RunOutputsTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
+
+// A port the system refuses for the checked address, as direct I/O refuses
+// a user without the right to it.
+class RefusingProvider final : public PortProvider {
+ public:
+  PortOpening Open(std::uint16_t) override { return {nullptr, "No permission for the port"}; }
+};
+
+// A run that ended before a port was opened (no port, no adapter, no chip,
+// a refused address) leaves the trace name as it was: an old file whole, no
+// file where there was none. One that reached the wires replaces it.
+TEST(RunOutputs, ARunThatOpenedNoPortLeavesTheTraceNameAsItWas) {
+  ScratchDir dir;
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.dataFileName = dir.Write("v.mcs", McsFile(PatternBytes(300)));
+  settings.portAddress = "378";
+  const std::string missing = (dir.Path() / "missing").string();
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<Board>()> board;
+  } cases[] = {
+      {"no port", [&] { return std::move(ChooseBoard("parport:" + missing + "/parport0").board); }},
+      {"no chip", [&] { return std::move(ChooseBoard("gpio:" + missing + "/gpiochip0").board); }},
+      {"no adapter", [] { return std::move(ChooseBoard("ftdi:s:0x0403:0x6001:TAVRENKNONE").board); }},
+      {"a refused address", [] { return MakeLocalBoard(std::make_unique<RefusingProvider>()); }},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"keep.txt", "keep.vcd", "new.trace"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const fs::path trace = dir.Path() / name;
+      const bool existed = std::string_view(name).starts_with("keep");
+      if (existed) WriteFile(trace, "keep me");
+      const std::unique_ptr<Board> board = c.board();
+      ASSERT_NE(board, nullptr);
+      const DownloadOutcome outcome = RunOnBoard(*board, settings, RunOutputs{trace.string(), std::nullopt}, {});
+      EXPECT_EQ(outcome.status, kStatusPortUnavailable) << outcome.message;
+      if (existed) {
+        EXPECT_EQ(ReadWholeFile(trace), "keep me");
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(trace)));
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), existed ? 2 : 1)
+          << "no temporary stays";
+      fs::remove(trace);
+    }
+  }
+  const fs::path trace = dir.Path() / "keep.txt";
+  WriteFile(trace, "keep me");
+  BoardChoice emulator = ChooseBoard("emulator");
+  ASSERT_EQ(RunOnBoard(*emulator.board, settings, RunOutputs{trace.string(), std::nullopt}, {}).status, 0);
+  EXPECT_EQ(ReadWholeFile(trace).rfind("OUT 0378 01\nOUT 0378 00 *100002\n", 0), 0u);
+}
 
 TEST(RunOutputs, AnEmptyNameIsAUsageError) {
   std::optional<std::string> name;

@@ -25,6 +25,8 @@ struct OpenCase {
   std::string message = {};  // when none was
 };
 
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
+
 void Pi4(FakeGpioKernel& kernel) {
   kernel.AddChip("gpiochip0", "pinctrl-bcm2711", 58);
   kernel.AddChip("gpiochip1", "raspberrypi-exp-gpio", 8);

@@ -20,6 +20,8 @@ struct WiringCase {
   std::string error = {};  // a part of the message
 };
 
+void PrintTo(const WiringCase& c, std::ostream* out) { *out << c.name; }
+
 const WiringCase kWiringCases[] = {
     {"Defaults", "gpio", true},
     {"Path", "gpio:/dev/gpiochip4", true, "/dev/gpiochip4"},

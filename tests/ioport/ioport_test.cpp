@@ -116,6 +116,8 @@ struct Refusal {
   std::vector<std::string> says;
 };
 
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.label; }
+
 const Refusal kRefusals[] = {
     {"NotRoot",
      EPERM,

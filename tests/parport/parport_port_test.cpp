@@ -63,6 +63,8 @@ struct OtherAddress {
   std::uint16_t address;
 };
 
+void PrintTo(const OtherAddress& c, std::ostream* out) { *out << c.label; }
+
 const OtherAddress kOtherAddresses[] = {
     {"WriteStatusRegister", true, 0x379},  {"WriteControlRegister", true, 0x37A},
     {"WriteAnotherPort", true, 0x278},     {"ReadDataRegister", false, 0x378},

@@ -43,6 +43,8 @@ struct OpenFailure {
   std::vector<std::string> saysNot = {};
 };
 
+void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.label; }
+
 const OpenFailure kOpenFailures[] = {
     {.label = "NoPortThereOthersListed",
      .entries = {Port("parport0", "956\t0\n"),

@@ -325,6 +325,8 @@ TEST_P(AddressLineTest, MeansWhatTheCheckSays) {
   ASSERT_TRUE(ReadSettingsFile(settings, {}, ConfigPath()));
   EXPECT_EQ(settings.portAddress, FitsAddressField(c) ? UpperCased(c.text) : Defaults().portAddress);
   EXPECT_EQ(CheckPortAddress(settings.portAddress), c.port);
+  // A text too long leaves the defaults' blanks, which were never set.
+  EXPECT_EQ(PortAddressHint(settings.portAddress), FitsAddressField(c) && !c.unsetHint ? "" : kNoPortAddressHint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressLineTest, ::testing::ValuesIn(EntryPointAddressCases()),

@@ -1,9 +1,9 @@
 #pragma once
 
 // One table of port address texts: in full through the check itself, and
-// three of its rows through every place that takes an address (Address= of
-// tavrenk.cfg, --port and the settings dialog's field), enough to show that
-// each hands its text to the check.
+// the rows a person is likely to type through every place that takes an
+// address (Address= of tavrenk.cfg, --port and the settings dialog's field),
+// so that none of them reads a text its own way before the check.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -19,6 +19,7 @@ struct PortAddressCase {
   const char* name;
   std::string text;
   std::optional<std::uint16_t> port;  // the address it means, or none when refused
+  bool unsetHint = false;             // refused with the line that says no address was ever set
 };
 
 inline void PrintTo(const PortAddressCase& c, std::ostream* out) { *out << c.name << " \"" << c.text << '"'; }
@@ -59,7 +60,8 @@ inline const std::vector<PortAddressCase>& PortAddressCases() {
       {"FiveDigits", "10000", std::nullopt},
       {"FiveDigitsLeadingZero", "0D010", std::nullopt},
       {"Empty", "", std::nullopt},
-      {"DefaultBlanks", "   ", std::nullopt},
+      {"OneBlank", " ", std::nullopt},
+      {"DefaultBlanks", "   ", std::nullopt, true},
       {"FourBlanks", "    ", std::nullopt},
       {"LeadingBlank", " 378", std::nullopt},
       {"TrailingBlank", "378 ", std::nullopt},
@@ -73,11 +75,15 @@ inline const std::vector<PortAddressCase>& PortAddressCases() {
 }
 
 // The rows an entry point runs: an address it must take (lower case, above
-// the ISA range), one it must refuse (in range, not divisible by 4), and
-// one too long for the field whose first four characters would be taken.
+// the ISA range), one it must refuse (in range, not divisible by 4), one too
+// long for the field whose first four characters would be taken, and the
+// texts an entry point could be tempted to read its own way: nothing,
+// blanks, the defaults' blanks (with their hint), a sign, "$" and a leading
+// blank.
 inline std::vector<PortAddressCase> EntryPointAddressCases() {
   std::vector<PortAddressCase> rows;
-  for (const char* name : {"PciCardLowerCase", "JustAboveItNotAligned", "FiveDigits"}) {
+  for (const char* name : {"PciCardLowerCase", "JustAboveItNotAligned", "FiveDigits", "Empty", "OneBlank",
+                           "DefaultBlanks", "FourBlanks", "Sign", "Minus", "Dollar", "LeadingBlank"}) {
     for (const PortAddressCase& c : PortAddressCases()) {
       if (std::string_view(c.name) == name) rows.push_back(c);
     }

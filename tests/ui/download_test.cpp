@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "board/emulated_board.h"
+#include "engine/run.h"
 #include "link/download_result.h"
+#include "support/cli_run.h"
 #include "ui/resources/program_resources.h"
 #include "ui_fixture.h"
 
@@ -54,6 +56,49 @@ TEST_F(DownloadTest, ExampleFilesLoad) {
     ASSERT_NE(Board(), nullptr);
     EXPECT_TRUE(Board()->TargetReleased());
   }
+}
+
+// F6 twice with --trace: after each download the trace holds that
+// download alone, byte for byte what tavrenk-cli writes for it.
+TEST_F(DownloadTest, EachTracedDownloadLeavesItsOwnTrace) {
+  const std::string mcs = Scratch().Write("first.mcs", McsFile(PatternBytes(300)));
+  const std::string rbt = Scratch().Write("second.rbt", RbtFile(PatternBytes(200, 7)));
+  const auto traceOfTavrenkCli = [&](const std::string& file, const char* memory) {
+    const CliRun run = RunCli({"write", file, "--memory", memory, "--board", "emulator", "--port", "378", "--no-config",
+                               "--trace", "cli.trace"},
+                              Here());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadWholeFile(Here() / "cli.trace");
+  };
+  const std::string firstTrace = traceOfTavrenkCli(mcs, "5");
+  const std::string secondTrace = traceOfTavrenkCli(rbt, "3");
+  ASSERT_NE(firstTrace, secondTrace);
+
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", "desktop.trace", outputs.trace).Succeeded());
+  Start(Emulator(), std::nullopt, outputs);
+  Choose(mcs, 5);
+  QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadWholeFile(Here() / "desktop.trace") == firstTrace) << "after the first F6";
+  Choose(rbt, 3);
+  QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+  EXPECT_EQ(WarningTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadWholeFile(Here() / "desktop.trace") == secondTrace) << "after the second F6";
+}
+
+// A download that ended before a port was opened leaves an old trace whole.
+TEST_F(DownloadTest, ADownloadThatOpensNoPortLeavesTheTraceAsItWas) {
+  Scratch().Write("keep.txt", "keep me");
+  RunOutputs outputs;
+  ASSERT_TRUE(TakeOutputName("--trace", "keep.txt", outputs.trace).Succeeded());
+  const std::string device = (Here() / "missing" / "parport0").string();
+  Start(ChooseBoard("parport:" + device), std::nullopt, outputs);
+  Choose(Scratch().Write("v.mcs", McsFile(PatternBytes(30))));
+  QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text.rfind(device + " does not exist", 0), 0u) << warnings[0].text;
+  EXPECT_EQ(ReadWholeFile(Here() / "keep.txt"), "keep me");
 }
 
 struct FailureCase {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,8 @@ struct StartConfigCase {
   std::function<void(const std::filesystem::path& config)> make;
   std::string message;
 };
+
+void PrintTo(const StartConfigCase& c, std::ostream* out) { *out << c.name; }
 
 const StartConfigCase kStartConfigCases[] = {
     {"junkLines",
@@ -208,6 +211,18 @@ TEST_F(MainWindowTest, ProgramIconIs32By32InSixteenColoursAtMost) {
   EXPECT_LE(colours, 17);  // sixteen colours and the transparent background
   ASSERT_EQ(icon->xpm.size(), static_cast<std::size_t>(1 + colours + height));
   for (int row = 0; row < height; ++row) EXPECT_EQ(std::strlen(icon->xpm[1 + colours + row]), 32u);
+}
+
+// What Qt keeps between runs (the file dialog's QtProject.conf, caches)
+// goes to the tests' own home in the build tree, not the real one.
+TEST(UiTestHome, QtKeepsItsFilesBelowTheTestsOwnHome) {
+  const std::string home = TAVRENK_UI_TEST_HOME;
+  EXPECT_EQ(qEnvironmentVariable("HOME").toStdString(), home);
+  for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
+                              QStandardPaths::GenericDataLocation}) {
+    const std::string path = QStandardPaths::writableLocation(location).toStdString();
+    EXPECT_EQ(path.rfind(home + "/", 0), 0u) << path;
+  }
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 namespace tavrenk::testing {
 namespace {
 
-constexpr const char* kRangeMessage =
-    "The range of port address must be 100..FFFC and the address must be dividable by 4";
+const std::string kRangeMessage = "The range of port address must be 100..FFFC and the address must be dividable by 4";
 
 // Drives the settings dialog as a user would, from inside its modal loop.
 class SettingsDialogTest : public UiTest {
@@ -215,7 +214,13 @@ TEST_P(SettingsDialogAddressTable, FieldMeansWhatTheCheckSays) {
     EXPECT_EQ(dialog.isVisible(), !c.port.has_value());
   });
   if (!FitsAddressField(c)) return;
-  EXPECT_EQ(warnings.size(), c.port ? 0u : 1u);
+  if (c.port) {
+    EXPECT_TRUE(warnings.empty());
+  } else {
+    EXPECT_EQ(WarningTexts(),
+              std::vector<std::string>{kRangeMessage +
+                                       (c.unsetHint ? "\n" + std::string(kNoPortAddressHint) : std::string())});
+  }
   EXPECT_EQ(CurrentSettings().portAddress, c.port ? c.text : "   ");
   if (c.port) {
     EXPECT_EQ(CheckPortAddress(CurrentSettings().portAddress), c.port);
