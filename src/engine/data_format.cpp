@@ -24,9 +24,9 @@ DesignFacts BitDesignFacts(TextReader& file) {
 }
 
 constexpr std::array kDataFormats{
-    DataFormatRow{DataFormat::kMcs, "MCS", "mcs", false, McsTransfer, McsLooksComplete, NoDesignFacts},
-    DataFormatRow{DataFormat::kRbt, "RBT", "rbt", true, RbtTransfer, RbtLooksComplete, RbtDesignFacts},
-    DataFormatRow{DataFormat::kBit, "BIT", "bit", true, BitTransfer, BitLooksComplete, BitDesignFacts},
+    DataFormatRow{DataFormat::kMcs, "MCS", "mcs", false, "intel", McsTransfer, McsLooksComplete, NoDesignFacts},
+    DataFormatRow{DataFormat::kRbt, "RBT", "rbt", true, "", RbtTransfer, RbtLooksComplete, RbtDesignFacts},
+    DataFormatRow{DataFormat::kBit, "BIT", "bit", true, "", BitTransfer, BitLooksComplete, BitDesignFacts},
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ struct DataFormatRow {
   std::string_view extension;  // the last three characters of a name, upper-cased
   std::string_view name;       // as --format takes it
   bool closingByte;            // a download ends with the closing FF byte
+  // The format's name for srec_cat, which cuts a file's padding off; empty
+  // where it reads no such file.
+  std::string_view srecordName;
   // Streams the open file to the board: 0 or the loader's result code.
   DownloadResult (*load)(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking);
   // Whether the file, read from its start, looks whole (see DataFileLooksComplete).

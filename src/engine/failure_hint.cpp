@@ -75,9 +75,11 @@ std::string PlaceHint(const FilePlace& place, std::string_view fileName) {
 }
 
 std::string CutCommand(const OversizeFacts& facts, std::string_view fileName) {
-  if (facts.format != DataFormat::kMcs) return {};
-  return "srec_cat " + CommandWord(fileName) + " -intel -crop 0 " + std::to_string(facts.DesignBytes()) + " -o " +
-         CommandWord(CutName(fileName)) + " -intel";
+  const DataFormatRow* format = FindFormat(facts.format);
+  if (!format || format->srecordName.empty()) return {};
+  const std::string type = " -" + std::string(format->srecordName);
+  return "srec_cat " + CommandWord(fileName) + type + " -crop 0 " + std::to_string(facts.DesignBytes()) + " -o " +
+         CommandWord(CutName(fileName)) + type;
 }
 
 std::string BytesSentText(std::uint64_t bytes, DataFormat format) {
