@@ -149,7 +149,7 @@ class StandInGpio final : public GpioSystem {
 
 std::unique_ptr<GpioPort> StandInGpioPort() {
   const GpioChip chip{"/dev/null", "gpiochip0", "pinctrl-bcm2711", 58, 0};
-  GpioClaim claim = GpioPort::Claim(std::make_shared<StandInGpio>(), chip, DefaultGpioOffsets(), kBase);
+  GpioClaim claim = GpioPort::Claim(std::make_shared<StandInGpio>(), chip, DefaultGpioOffsets());
   if (!claim.port) throw std::runtime_error("the stand-in line request failed");
   return std::move(claim.port);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "link/board_fpga_image.h"
 
@@ -255,7 +256,9 @@ void EmulatedBoard::SetFrameListener(std::function<void(const BoardFrame&)> list
   frameListener_ = std::move(listener);
 }
 
-PortOpening EmulatorProvider::Open(std::uint16_t address) {
+PortOpening EmulatorProvider::Open(std::optional<std::uint16_t> ioAddress) {
+  if (!ioAddress) return {nullptr, std::string(kNoAddressGiven)};
+  const std::uint16_t address = *ioAddress;
   lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
   return {lastBoard_, {}};
 }

@@ -114,7 +114,7 @@ class EmulatedBoard final : public PortIo {
 class EmulatorProvider final : public PortProvider {
  public:
   explicit EmulatorProvider(BoardOptions options = {}) : options_(options) {}
-  PortOpening Open(std::uint16_t address) override;
+  PortOpening Open(std::optional<std::uint16_t> address) override;
   std::shared_ptr<EmulatedBoard> LastBoard() const { return lastBoard_; }
   // What the last board stored since its last load start; empty before any.
   std::span<const std::uint8_t> StoredBytes() const;

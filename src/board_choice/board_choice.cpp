@@ -1,115 +1,154 @@
 #include "board_choice/board_choice.h"
 
-#include <array>
+#include <algorithm>
 
-#include "board/emulated_board.h"
 #include "common/text.h"
-#include "ftdi/ftdi_provider.h"
-#include "gpio/gpio_provider.h"
-#include "ioport/ioport_provider.h"
-#include "parport/parport_provider.h"
 
 namespace tavrenk {
 
 namespace {
 
-constexpr std::string_view kEmulator = "emulator";
-constexpr std::string_view kParport = "parport";
-constexpr std::string_view kIoport = "ioport";
-constexpr std::string_view kFtdi = "ftdi";
+constexpr char kArgumentSeparator = ':';
+// The --board help of tavrenk-cli is wrapped to this many columns.
+constexpr std::size_t kHelpColumns = 100;
 
-struct OptionName {
-  std::string_view name;
-  bool BoardOptions::*flag;
-};
-constexpr std::array<OptionName, 4> kOptionNames{{
-    {"256k", &BoardOptions::is256k},
-    {"absent", &BoardOptions::absent},
-    {"miscount", &BoardOptions::miscount},
-    {"badecho", &BoardOptions::badEcho},
-}};
-
-std::string KnownOptionList() { return Join(kOptionNames, ", ", &OptionName::name); }
-
-// "name" or "name:rest"; the rest after the first colon, if any.
-std::optional<std::string_view> ArgumentOf(std::string_view boardText, std::string_view name) {
-  if (boardText == name) return std::string_view{};
-  if (boardText.size() > name.size() && boardText.substr(0, name.size()) == name && boardText[name.size()] == ':') {
-    return boardText.substr(name.size() + 1);
+// The text as the kind reads it, when the text names that kind.
+std::optional<BoardText> Match(const BoardKind& kind, std::string_view text) {
+  const std::string_view name = kind.name;
+  if (text == name) {
+    if (kind.argument == BoardArgument::kRequired) return std::nullopt;
+    return BoardText{text, {}};
+  }
+  if (kind.argument != BoardArgument::kNone && text.size() > name.size() && text.starts_with(name) &&
+      text[name.size()] == kArgumentSeparator) {
+    return BoardText{text, text.substr(name.size() + 1)};
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<BoardOptions> ParseBoardOptions(std::string_view list, std::string& error) {
-  BoardOptions options;
-  if (list.empty()) return options;
-  for (const std::string_view name : Split(list, ',')) {
-    bool known = false;
-    for (const OptionName& option : kOptionNames) {
-      if (option.name == name) {
-        options.*option.flag = true;
-        known = true;
-      }
-    }
-    if (!known) {
-      error = "unknown board option \"" + std::string(name) + "\" (known: " + KnownOptionList() + ")";
-      return std::nullopt;
+const BoardKind* KindOf(std::string_view text, BoardTable table, BoardText& read) {
+  for (const BoardKind& kind : table) {
+    if (const std::optional<BoardText> matched = Match(kind, text)) {
+      read = *matched;
+      return &kind;
     }
   }
-  return options;
+  return nullptr;
 }
 
-BoardChoice ChooseBoard(std::string_view boardText) {
-  BoardChoice choice;
-  if (const auto options = ArgumentOf(boardText, kEmulator)) {
-    const std::optional<BoardOptions> parsed = ParseBoardOptions(*options, choice.error);
-    if (!parsed) return choice;
-    auto emulator = std::make_unique<EmulatorProvider>(*parsed);
-    const EmulatorProvider* boards = emulator.get();
-    choice.board = MakeLocalBoard(std::move(emulator), [boards] { return boards->StoredBytes(); });
-    choice.emulated = true;
-    return choice;
+// "a, b and c": the parts with the last one after lastSeparator.
+std::string Listed(const std::vector<std::string>& parts, std::string_view lastSeparator) {
+  if (parts.size() < 2) return Join(parts, "");
+  const std::vector<std::string> most(parts.begin(), parts.end() - 1);
+  return Join(most, ", ") + std::string(lastSeparator) + parts.back();
+}
+
+std::vector<const BoardForm*> FormsOf(BoardTable table) {
+  std::vector<const BoardForm*> forms;
+  for (const BoardKind& kind : table) {
+    for (const BoardForm& form : kind.forms) forms.push_back(&form);
   }
-  if (const auto device = ArgumentOf(boardText, kParport)) {
-    choice.board = MakeLocalBoard(MakeParportProvider(std::string(*device)));
-    return choice;
+  return forms;
+}
+
+// "parport (default)": the form, and its words in parentheses.
+std::string HelpItem(const BoardForm& form, std::string_view words, std::string_view defaultWords) {
+  std::string note(form.syntax == kDefaultBoardText ? defaultWords : std::string_view{});
+  if (!words.empty()) note += (note.empty() ? "" : "; ") + std::string(words);
+  return note.empty() ? form.syntax : form.syntax + " (" + note + ")";
+}
+
+// Word by word into lines of at most width characters; an item that does
+// not fit on the rest of a line starts the next one.
+std::string Wrapped(const std::vector<std::string>& items, std::size_t width, std::size_t indent) {
+  std::vector<std::string> lines{""};
+  const auto fits = [&](std::size_t length) {
+    return lines.back().empty() || lines.back().size() + 1 + length <= width;
+  };
+  const auto add = [&](std::string_view word) {
+    if (!fits(word.size())) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+  };
+  for (const std::string& item : items) {
+    if (!fits(item.size())) lines.emplace_back();
+    for (const std::string_view word : Split(item, ' ')) add(word);
   }
-  if (boardText == kIoport) {
-    choice.board = MakeLocalBoard(MakeIoportProvider());
-    return choice;
-  }
-  if (NamesGpioBoard(boardText)) {
-    if (std::optional<GpioWiring> wiring = ParseGpioBoard(boardText, choice.error)) {
-      choice.board = MakeLocalBoard(MakeGpioProvider(std::move(*wiring)));
-    }
-    return choice;
-  }
-  if (const auto options = ArgumentOf(boardText, kFtdi)) {
-    std::optional<FtdiOptions> parsed = ParseFtdiOptions(*options, choice.error);
-    if (parsed) choice.board = MakeLocalBoard(MakeFtdiProvider(std::move(*parsed)));
-    return choice;
-  }
-  if (boardText.starts_with(kSshBoardPrefix)) {
-    if (std::optional<SshTarget> target = ParseSshTarget(boardText.substr(kSshBoardPrefix.size()), choice.error)) {
-      const bool usesIoAddress = BoardTextUsesIoAddress(target->board);
-      choice.board = MakeSshBoard(std::move(*target), usesIoAddress);
-    }
-    return choice;
-  }
-  choice.error = "unknown board \"" + std::string(boardText) +
-                 "\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], ftdi[:DEVICE][,rate=N], "
-                 "emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])";
-  return choice;
+  return Join(lines, "\n" + std::string(indent, ' '));
+}
+
+}  // namespace
+
+BoardChoice ChooseBoard(std::string_view boardText, const BoardSeams& seams, BoardTable table) {
+  BoardText read;
+  if (const BoardKind* kind = KindOf(boardText, table, read)) return kind->choose(read, seams, table);
+  return {nullptr, UnknownBoardMessage(boardText, table)};
 }
 
 // A board on another computer checks the address there as its own board
-// text says: the backend it names decides, as it would here. A text this
+// text says: the kind it names decides, as it would here. A text this
 // computer does not know is left to the far side to judge.
-bool BoardTextUsesIoAddress(std::string_view boardText) {
-  const BoardChoice choice = ChooseBoard(boardText);
-  return !choice.board || choice.board->UsesIoAddress();
+bool BoardTextUsesIoAddress(std::string_view boardText, BoardTable table) {
+  BoardText read;
+  const BoardKind* kind = KindOf(boardText, table, read);
+  return kind == nullptr || kind->usesIoAddress(read, table);
+}
+
+std::string UnknownBoardMessage(std::string_view boardText, BoardTable table) {
+  std::vector<std::string> syntaxes;
+  for (const BoardForm* form : FormsOf(table)) syntaxes.push_back(form->syntax);
+  return "unknown board \"" + std::string(boardText) + "\" (use " + Listed(syntaxes, " or ") + ")";
+}
+
+std::string BoardHelp(std::size_t indent, BoardTable table) {
+  const std::vector<const BoardForm*> forms = FormsOf(table);
+  std::vector<std::string> items;
+  for (const BoardForm* form : forms) {
+    items.push_back(HelpItem(*form, form->help, "default") + (form == forms.back() ? "" : ","));
+  }
+  return Wrapped(items, kHelpColumns - indent, indent);
+}
+
+std::string BriefBoardHelp(std::size_t indent, BoardTable table) {
+  const std::vector<const BoardForm*> forms = FormsOf(table);
+  std::vector<std::string> lines;
+  std::optional<BoardGroup> group;
+  for (const BoardKind& kind : table) {
+    for (const BoardForm& form : kind.forms) {
+      const std::string item = (&form == forms.back() ? "or " : "") + HelpItem(form, form.brief, "the default");
+      if (group == kind.group) {
+        lines.back() += ", " + item;
+      } else {
+        lines.push_back(item);
+      }
+      group = kind.group;
+    }
+  }
+  return Join(lines, ",\n" + std::string(indent, ' '));
+}
+
+std::string SurveyedKinds(BoardTable table) {
+  std::vector<std::string> kinds;
+  for (const BoardKind& kind : table) {
+    if (!kind.surveyed.empty()) kinds.push_back(kind.surveyed);
+  }
+  return Listed(kinds, " and ");
+}
+
+std::vector<BoardSurvey> SurveyBoards(const BoardSeams& seams, BoardTable table) {
+  std::vector<BoardSurvey> surveys;
+  for (const BoardKind& kind : table) {
+    if (!kind.survey) continue;
+    surveys.push_back(kind.survey(seams));
+    surveys.back().kind = kind.name;
+  }
+  return surveys;
+}
+
+std::string BoardsReport(const std::vector<BoardSurvey>& surveys) { return Join(surveys, "", &BoardSurvey::report); }
+
+bool AnyBoardUsable(const std::vector<BoardSurvey>& surveys) {
+  return std::any_of(surveys.begin(), surveys.end(), [](const BoardSurvey& survey) { return survey.anyUsable; });
 }
 
 }  // namespace tavrenk

@@ -24,18 +24,13 @@ constexpr std::string_view kWriteSynopsis =
     "                         [--progress=lines] [--watch [--settle MS]] [--] [DATAFILE]\n"
     "       tavrenk-cli write - --format mcs|rbt|bit [--size BYTES] [options]\n";
 
-constexpr std::string_view kWriteOptionsHelp =
+constexpr std::string_view kBoardOptionLabel = "  --board SPEC          ";
+const std::string kWriteOptionsHelp =
     "  --memory INDEX|LABEL  PROM type: 0-5 or XC1718D, XC1736D, XC1765D, XC17128D, XC17256D, 1MBit\n"
     "  --reset low|high      polarity of the target's RESET line\n"
-    "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n"
-    "  --board SPEC          parport (default), parport:/dev/parportN, ioport (root),\n"
-    "                        gpio[:CHIP][:LINES] (GPIO lines; CHIP a path, name or label, LINES six\n"
-    "                        offsets: reset,data,frame,clock,clock2,return, default 17,27,22,23,24,25),\n"
-    "                        ftdi[:DEVICE][,rate=N] (an FTDI USB adapter; DEVICE as libftdi names it:\n"
-    "                        d:BUS/DEV, i:VID:PID[:INDEX], s:VID:PID:SERIAL; N port accesses a second,\n"
-    "                        1000 to 1000000, default 1000000; no port address needed),\n"
-    "                        emulator[:256k,absent,miscount,badecho],\n"
-    "                        ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)\n"
+    "  --port HEX            port address, 100 to FFFC, divisible by 4 (378, 278, 3BC, D010)\n" +
+    std::string(kBoardOptionLabel) + BoardHelp(kBoardOptionLabel.size()) +
+    "\n"
     "  --trace FILE          write every port access of the run to FILE (FILE.vcd: as a waveform)\n"
     "  --dump FILE           emulator only: write the board's memory after the run to FILE\n"
     "  --size BYTES          with -: the data is BYTES long; a stream that ends short or runs on fails with 24\n"
@@ -75,10 +70,12 @@ const std::string kCliUsage = Joined({
     "             the same for scripts. Exit status 0 when every FILE loads on some PROM type, else\n"
     "             the first failure's\n"
     "  settings   print the tavrenk.cfg that \"Save setting\" would write for the settings in effect\n"
-    "  ports      list the parallel ports, GPIO chips and FTDI USB adapters of this computer, whether\n"
-    "             each can be used, and what to do if not (exit status 0 when one can be used, 30 when none)\n"
-    "\n"
-    "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
+    "  ports      list the " +
+        SurveyedKinds() +
+        " of this computer, whether\n"
+        "             each can be used, and what to do if not (exit status 0 when one can be used, 30 when none)\n"
+        "\n"
+        "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
     ExitStatusHelp(),
 });

@@ -12,7 +12,16 @@ namespace tavrenk {
 
 namespace {
 
-std::string_view KindOf(mode_t mode) {
+// Tells what the path is when it is there but no regular file.
+bool RefuseNotRegular(const struct stat& info, FileOpenError& error) {
+  if (S_ISREG(info.st_mode)) return false;
+  error = FileOpenError{0, FileKindOf(info.st_mode)};
+  return true;
+}
+
+}  // namespace
+
+std::string_view FileKindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
   if (S_ISCHR(mode)) return "a character device";
@@ -20,15 +29,6 @@ std::string_view KindOf(mode_t mode) {
   if (S_ISSOCK(mode)) return "a socket";
   return "a special file";
 }
-
-// Tells what the path is when it is there but no regular file.
-bool RefuseNotRegular(const struct stat& info, FileOpenError& error) {
-  if (S_ISREG(info.st_mode)) return false;
-  error = FileOpenError{0, KindOf(info.st_mode)};
-  return true;
-}
-
-}  // namespace
 
 bool FileOpenError::Missing() const { return errorNumber == ENOENT && notRegular.empty(); }
 
@@ -61,25 +61,38 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, FileOpenEr
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<FileSource>(
-      new FileSource(fd, static_cast<std::uint64_t>(info.st_size), true, nullptr, info.st_mtim));
+      new FileSource(fd, static_cast<std::uint64_t>(info.st_size), true, nullptr, FileVersion::Of(info)));
+}
+
+FileVersion FileVersion::Of(const struct stat& info) {
+  return FileVersion{info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_size), info.st_mtim, info.st_ctim};
+}
+
+bool FileVersion::operator==(const FileVersion& other) const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+         same(statusChanged, other.statusChanged);
 }
 
 bool FileSource::ChangedSinceOpen() const {
-  if (!modified_) return false;
+  if (!opened_) return false;
   struct stat now {};
-  if (::fstat(fd_, &now) != 0) return true;
-  return static_cast<std::uint64_t>(now.st_size) != size_ || now.st_mtim.tv_sec != modified_->tv_sec ||
-         now.st_mtim.tv_nsec != modified_->tv_nsec;
+  // A file renamed over the name or removed changes this one's status
+  // change time too (one link fewer).
+  return ::fstat(fd_, &now) != 0 || !(FileVersion::Of(now) == *opened_);
 }
 
 std::unique_ptr<FileSource> FileSource::Borrow(int fd, const CancelToken* cancel) {
   std::optional<std::uint64_t> size;
-  // Only a regular file has a size worth showing; a pipe's is unknown.
+  std::optional<FileVersion> opened;
+  // Only a regular file has a size worth showing and a version to keep; a
+  // pipe's is unknown.
   if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     size = static_cast<std::uint64_t>(info.st_size - (at > 0 ? at : 0));
+    opened = FileVersion::Of(info);
   }
-  return std::unique_ptr<FileSource>(new FileSource(fd, size, false, cancel));
+  return std::unique_ptr<FileSource>(new FileSource(fd, size, false, cancel, opened));
 }
 
 FileSource::~FileSource() {

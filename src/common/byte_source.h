@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -26,11 +29,15 @@ class ByteSource {
   // Total size when known (for progress), else nullopt.
   virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
   // Whether what is read may no longer be one version of the data: the
-  // file's size or modification time differs from when it was opened.
+  // file differs from when it was opened (see FileVersion).
   virtual bool ChangedSinceOpen() const { return false; }
   // The descriptor to wait on before a read that must not block, or -1.
   virtual int Descriptor() const { return -1; }
 };
+
+// What a file that is no regular file is: "a directory", "a named pipe
+// (FIFO)", "a character device", ...
+std::string_view FileKindOf(mode_t mode);
 
 // Why a file could not be opened for reading.
 struct FileOpenError {
@@ -39,6 +46,19 @@ struct FileOpenError {
   bool Missing() const;
   // "Permission denied", "a named pipe (FIFO) is not a regular file", ...
   std::string Reason() const;
+};
+
+// What tells one version of a file from the next: its size and times, and
+// the status change time and the file itself (device, inode), which no
+// writer can set back as it can the modification time.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t size = 0;
+  timespec modified{};
+  timespec statusChanged{};
+  static FileVersion Of(const struct stat& info);
+  bool operator==(const FileVersion& other) const;
 };
 
 // A regular file opened read-only by name, exactly as given. Anything else
@@ -51,6 +71,8 @@ class FileSource final : public ByteSource {
   static std::unique_ptr<FileSource> Open(const std::string& path, FileOpenError& error);
   // Reads a descriptor the caller keeps open (standard input). A read that
   // a signal interrupts ends the data with ECANCELED once a cancel is asked.
+  // A regular file there ("< design.mcs") is checked for changes as one
+  // opened by name is.
   static std::unique_ptr<FileSource> Borrow(int fd, const CancelToken* cancel);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
@@ -62,14 +84,14 @@ class FileSource final : public ByteSource {
   int Descriptor() const override { return fd_; }
 
  private:
-  FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel = nullptr,
-             std::optional<timespec> modified = std::nullopt)
-      : fd_(fd), size_(size), owned_(owned), cancel_(cancel), modified_(modified) {}
+  FileSource(int fd, std::optional<std::uint64_t> size, bool owned, const CancelToken* cancel,
+             std::optional<FileVersion> opened)
+      : fd_(fd), size_(size), owned_(owned), cancel_(cancel), opened_(opened) {}
   int fd_;
   std::optional<std::uint64_t> size_;
   bool owned_;
   const CancelToken* cancel_;
-  std::optional<timespec> modified_;  // of a file opened by name, to tell a change
+  std::optional<FileVersion> opened_;  // of a regular file, to tell a change
 };
 
 // A stream that must hold exactly size bytes (data a program sends whole):

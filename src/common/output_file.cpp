@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace tavrenk {
 
@@ -46,7 +48,60 @@ std::optional<pid_t> TemporaryOwner(std::string_view suffix) {
 
 bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+bool InGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int listed = ::getgroups(count, groups.data());
+  return listed > 0 && std::find(groups.begin(), groups.begin() + listed, group) != groups.begin() + listed;
+}
+
+// Keeps what the old file had. Failing to (another owner, a file system
+// without permissions) is no reason to refuse the write.
+void TakeOverAttributes(int fd, const struct stat& old) {
+  // The owner first: changing it clears the set-id bits the mode gives back.
+  [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
+  [[maybe_unused]] const int modeKept = ::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
+
+bool ModeLetsWrite(const struct stat& info) {
+  if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
+  if (InGroup(info.st_gid)) return (info.st_mode & S_IWGRP) != 0;
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
+bool FindWriteTarget(const std::string& path, WriteTarget& target, std::string& error) {
+  // A loop would end the hand-followed chain on one of its links, which
+  // the rename would then replace.
+  if (struct stat info{}; ::stat(path.c_str(), &info) != 0 && errno == ELOOP) {
+    error = std::strerror(ELOOP);
+    return false;
+  }
+  target.path = ResolvedTarget(path);
+  target.existing.reset();
+  if (struct stat info{}; ::stat(target.path.c_str(), &info) == 0) target.existing = info;
+  if (!target.Regular()) return true;
+  // The rename needs only the folder's permission: the file's own is
+  // asked here, as writing it in place would.
+  if (!ModeLetsWrite(*target.existing)) {
+    error = std::strerror(EACCES);
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+int CreateReplacementBeside(const WriteTarget& target, std::string& name) {
+  const int fd = CreateTemporaryBeside(target.path, name);
+  if (fd >= 0 && target.Regular()) TakeOverAttributes(fd, *target.existing);
+  return fd;
+}
 
 int CreateTemporaryBeside(const std::string& target, std::string& name) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -95,7 +150,7 @@ std::string ResolvedTarget(const std::string& path) {
     // A relative link names its target from the link's own folder.
     at = link.front() == '/' ? link : DirectoryOf(at) + "/" + link;
   }
-  return at;  // a loop: opening it tells the system's reason
+  return at;  // a loop, which FindWriteTarget refuses
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -147,13 +202,14 @@ void EnsureStandardDescriptors() {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error, const CancelToken* cancel) {
-  const std::string target = ResolvedTarget(path);
-  struct stat info {};
-  const bool direct = ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-  if (direct) return CreateDirect(target, S_ISFIFO(info.st_mode), error, cancel);
-  RemoveStaleTemporaries(target);
+  WriteTarget target;
+  if (!FindWriteTarget(path, target, error)) return nullptr;
+  if (target.existing && !target.Regular()) {
+    return CreateDirect(target.path, S_ISFIFO(target.existing->st_mode), error, cancel);
+  }
+  RemoveStaleTemporaries(target.path);
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, temporary);
+  const int fd = CreateReplacementBeside(target, temporary);
   std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
   if (!stream) {
     error = std::strerror(errno);
@@ -161,7 +217,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     if (!temporary.empty()) ::unlink(temporary.c_str());
     return nullptr;
   }
-  return std::unique_ptr<OutputFile>(new OutputFile(target, std::move(temporary), stream));
+  return std::unique_ptr<OutputFile>(new OutputFile(target.path, std::move(temporary), stream));
 }
 
 namespace {

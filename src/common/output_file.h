@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -18,6 +19,29 @@ inline constexpr std::string_view kNoReaderReason = "no program reads from this 
 // O_EXCL and mode 0666 so that the umask decides, as for any new file.
 // Returns the descriptor (or -1 with errno set) and the name chosen.
 int CreateTemporaryBeside(const std::string& target, std::string& name);
+
+// Whether the file's permission bits let this process's user write it, by
+// the class the user falls in (owner, group, others), for root too: a file
+// made read-only stays so, whoever runs the program.
+bool ModeLetsWrite(const struct stat& info);
+
+// The file that writing path reaches, and what is there now.
+struct WriteTarget {
+  std::string path;                     // ResolvedTarget(path)
+  std::optional<struct stat> existing;  // the file there, when there is one
+  bool Regular() const { return existing && S_ISREG(existing->st_mode); }
+};
+
+// Where a write to path would go, or false with the system's reason when it
+// must not be made: a loop of links ("Too many levels of symbolic links"),
+// a regular file whose mode (ModeLetsWrite) or whose file system lets this
+// user not write it ("Permission denied", ...).
+bool FindWriteTarget(const std::string& path, WriteTarget& target, std::string& error);
+
+// The temporary beside target.path for a file that will replace it: with
+// the mode of the regular file it replaces (and its owner where the user
+// may keep it), else the umask's. As CreateTemporaryBeside otherwise.
+int CreateReplacementBeside(const WriteTarget& target, std::string& name);
 
 // Removes the temporaries of target (by the naming above) whose process no
 // longer runs: what a killed run or an interrupted save left behind.
@@ -52,7 +76,8 @@ void EnsureStandardDescriptors();
 // A file written under a temporary name beside its target and renamed over
 // the target by Commit, so that the target is only ever absent, the old file
 // or the whole new one; two runs writing one target each leave a whole file
-// of one run. A target that exists and is not a regular file (/dev/null, a
+// of one run. The new file keeps the old one's mode (CreateReplacementBeside);
+// a target refused by FindWriteTarget is not made. A target that exists and is not a regular file (/dev/null, a
 // pipe) is written directly, and never blocks: a pipe without a reader is
 // refused at once (kNoReaderReason), a slow reader is waited for until
 // cancel asks to stop.
@@ -75,11 +100,13 @@ class OutputFile {
   // fails the target is left as it was and error holds the reason. A file
   // whose writing failed is not committed: the destructor drops it.
   bool Commit(std::string& error);
+  // Drops what was written at once (the temporary removed, the target left
+  // as it was), so that a file that failed holds no room another needs.
+  void Discard();
 
  private:
   OutputFile(std::string path, std::string temporary, std::FILE* stream)
       : path_(std::move(path)), temporary_(std::move(temporary)), stream_(stream) {}
-  void Discard();
   static std::unique_ptr<OutputFile> CreateDirect(const std::string& target, bool fifo, std::string& error,
                                                   const CancelToken* cancel);
 

@@ -1,5 +1,6 @@
 #include "engine/board.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/remote_download.h"
@@ -11,13 +12,15 @@ namespace {
 // Puts a TracingPort in front of the port the inner provider opens.
 class TracingProvider final : public PortProvider {
  public:
-  TracingProvider(PortProvider& inner, BoardTrace& trace) : inner_(inner), trace_(trace) {}
-  PortOpening Open(std::uint16_t address) override {
+  // linkAddress: the address the link's accesses carry, which the trace shows.
+  TracingProvider(PortProvider& inner, BoardTrace& trace, std::uint16_t linkAddress)
+      : inner_(inner), trace_(trace), linkAddress_(linkAddress) {}
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     PortOpening opening = inner_.Open(address);
     if (opening.port && !tracer_) {
       trace_.reachedPort = true;
-      tracer_ = std::make_shared<TracingPort>(opening.port,
-                                              MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), address));
+      tracer_ = std::make_shared<TracingPort>(
+          opening.port, MakeTraceWriter(trace_.format, trace_.file.ReleaseStream(), linkAddress_));
       opening.port = tracer_;
     }
     return opening;
@@ -31,13 +34,15 @@ class TracingProvider final : public PortProvider {
  private:
   PortProvider& inner_;
   BoardTrace& trace_;
+  std::uint16_t linkAddress_;
   std::shared_ptr<TracingPort> tracer_;
 };
 
 class LocalBoard final : public Board {
  public:
-  LocalBoard(std::unique_ptr<PortProvider> ports, std::function<std::span<const std::uint8_t>()> storedBytes)
-      : ports_(std::move(ports)), storedBytes_(std::move(storedBytes)) {}
+  LocalBoard(std::unique_ptr<PortProvider> ports, std::function<std::span<const std::uint8_t>()> storedBytes,
+             std::string caption)
+      : ports_(std::move(ports)), storedBytes_(std::move(storedBytes)), caption_(std::move(caption)) {}
 
   bool UsesIoAddress() const override { return ports_->UsesIoAddress(); }
   bool Traces() const override { return true; }
@@ -45,10 +50,11 @@ class LocalBoard final : public Board {
   std::span<const std::uint8_t> StoredBytes() const override {
     return storedBytes_ ? storedBytes_() : std::span<const std::uint8_t>{};
   }
+  std::string Caption() const override { return caption_; }
 
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
     if (!trace) return Download(settings, *ports_, options);
-    TracingProvider traced(*ports_, *trace);
+    TracingProvider traced(*ports_, *trace, LinkAddress(settings));
     DownloadOutcome outcome = Download(settings, traced, options);
     traced.Finish();
     return outcome;
@@ -57,6 +63,7 @@ class LocalBoard final : public Board {
  private:
   std::unique_ptr<PortProvider> ports_;
   std::function<std::span<const std::uint8_t>()> storedBytes_;
+  std::string caption_;
 };
 
 // The ports are on the far side: only its tavrenk-cli can trace or dump them.
@@ -69,7 +76,7 @@ class SshBoard final : public Board {
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
     return RemoteDownload(target_, settings, options, usesIoAddress_);
   }
-  std::string Destination() const override { return target_.Destination(); }
+  std::string Caption() const override { return "board on " + target_.Destination(); }
 
  private:
   SshTarget target_;
@@ -79,8 +86,8 @@ class SshBoard final : public Board {
 }  // namespace
 
 std::unique_ptr<Board> MakeLocalBoard(std::unique_ptr<PortProvider> ports,
-                                      std::function<std::span<const std::uint8_t>()> storedBytes) {
-  return std::make_unique<LocalBoard>(std::move(ports), std::move(storedBytes));
+                                      std::function<std::span<const std::uint8_t>()> storedBytes, std::string caption) {
+  return std::make_unique<LocalBoard>(std::move(ports), std::move(storedBytes), std::move(caption));
 }
 
 std::unique_ptr<Board> MakeSshBoard(SshTarget target, bool usesIoAddress) {

@@ -40,14 +40,18 @@ class Board {
   virtual DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) = 0;
   // What the board stored since its last load start (when Dumps()).
   virtual std::span<const std::uint8_t> StoredBytes() const { return {}; }
-  // The computer the board hangs on, for a caption; empty for this one.
-  virtual std::string Destination() const { return {}; }
+  // What a window's title says of the board after the program's name
+  // ("emulated board", "board on pi"); empty for a board on this computer's
+  // own port or lines.
+  virtual std::string Caption() const { return {}; }
 };
 
 // A board on this computer, reached through a PortProvider. storedBytes,
-// when given, reads the board's memory after a run (the emulated board).
+// when given, reads the board's memory after a run (the emulated board);
+// caption is the board's Caption().
 std::unique_ptr<Board> MakeLocalBoard(std::unique_ptr<PortProvider> ports,
-                                      std::function<std::span<const std::uint8_t>()> storedBytes = {});
+                                      std::function<std::span<const std::uint8_t>()> storedBytes = {},
+                                      std::string caption = {});
 
 // The board the target names on another computer, through ssh and the
 // tavrenk-cli there; usesIoAddress is what its board text means there.

@@ -13,10 +13,10 @@ std::unique_ptr<DataFileWatch> DataFileWatch::Open(const std::string& path, std:
   return std::unique_ptr<DataFileWatch>(new DataFileWatch(std::move(watch), path));
 }
 
-std::optional<DataFileWatch::Version> DataFileWatch::VersionOf(const std::string& path) {
+std::optional<FileVersion> DataFileWatch::VersionOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return Version{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  return FileVersion::Of(info);
 }
 
 void DataFileWatch::NoteLoaded() { loaded_ = VersionOf(path_); }

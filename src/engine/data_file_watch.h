@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 
+#include "common/byte_source.h"
 #include "watch/file_watch.h"
 
 namespace tavrenk {
@@ -33,14 +33,13 @@ class DataFileWatch {
                                         const std::function<void()>& onIncomplete = {});
 
  private:
-  using Version = std::tuple<dev_t, ino_t, off_t, std::int64_t, long>;
-  static std::optional<Version> VersionOf(const std::string& path);
+  static std::optional<FileVersion> VersionOf(const std::string& path);
 
   DataFileWatch(std::unique_ptr<FileWatch> watch, std::string path)
       : watch_(std::move(watch)), path_(std::move(path)) {}
   std::unique_ptr<FileWatch> watch_;
   std::string path_;
-  std::optional<Version> loaded_;
+  std::optional<FileVersion> loaded_;
 };
 
 }  // namespace tavrenk

@@ -91,6 +91,11 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+std::uint16_t LinkAddress(const Settings& settings) {
+  constexpr std::uint16_t kWithoutAddress = 0x378;
+  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+}
+
 std::string_view PortAddressHint(std::string_view addressText) {
   return IsPortAddressUnset(addressText) ? kNoPortAddressHint : std::string_view{};
 }
@@ -203,8 +208,8 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
       !checked.Succeeded()) {
     return checked;
   }
-  const std::uint16_t port = CheckPortAddress(settings.portAddress).value_or(kAddresslessPort);
-  const PortOpening opening = ports.Open(port);
+  const std::uint16_t port = LinkAddress(settings);
+  const PortOpening opening = ports.Open(ports.UsesIoAddress() ? std::optional(port) : std::nullopt);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
   return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }

@@ -50,6 +50,12 @@ struct DownloadOutcome {
 // 0x100..0xFFFC, divisible by 4 (PCI cards sit above the ISA range).
 std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 
+// The address the link names the port's two registers by, which traces
+// show: the configured one when it is valid. A board reached without an
+// address is given none; its accesses then carry 378, the first parallel
+// port's, when the settings hold no valid one, as its traces always did.
+std::uint16_t LinkAddress(const Settings& settings);
+
 // The line that follows the port-address message while the address was
 // never set: both ways to set one, the command line's and the file's.
 inline constexpr std::string_view kNoPortAddressHint =

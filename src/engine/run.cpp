@@ -128,10 +128,14 @@ DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutp
   // A run that opened no port leaves the name as it was: there is no
   // trace of it to give.
   if (trace && trace->reachedPort) {
-    // A trace whose writing failed is not put in place.
+    // A trace whose writing failed is not put in place, and goes before the
+    // dump is written: on a full disk its room lets the dump fit.
     std::string error = trace->error;
     if (error.empty()) traceFile->Commit(error);
-    if (!error.empty()) AddProblem(outcome, "trace", *outputs.trace, error);
+    if (!error.empty()) {
+      traceFile->Discard();
+      AddProblem(outcome, "trace", *outputs.trace, error);
+    }
   }
   if (std::string error; dumpFile && !WriteDump(board, *dumpFile, error)) {
     AddProblem(outcome, "dump", *outputs.dump, error);

@@ -79,14 +79,13 @@ std::string ProductName(std::uint16_t product) {
   return it != kFtdiProducts.end() ? std::string(it->name) : Hex4(kFtdiVendor) + ":" + Hex4(product);
 }
 
-// "FT232R A1B2C3D4": the product and, when it has one, the serial.
+}  // namespace
+
 std::string ProductAndSerial(const FtdiFoundDevice& device) {
   std::string name = ProductName(device.product);
   if (!device.serial.empty()) name += " " + device.serial;
   return name;
 }
-
-}  // namespace
 
 std::string AdapterName(const FtdiFoundDevice& device) {
   return ProductAndSerial(device) + " at USB bus " + std::to_string(device.bus) + ", device " +

@@ -40,6 +40,8 @@ struct FtdiOptions {
 // "d:1/5,rate=250k": null and the reason in error when it is not understood.
 std::optional<FtdiOptions> ParseFtdiOptions(std::string_view text, std::string& error);
 
+// "FT232R A1B2C3D4": the product and, when it has one, the serial.
+std::string ProductAndSerial(const FtdiFoundDevice& device);
 // The adapter as the user knows it: "FT232R A1B2C3D4 at USB bus 1, device 5".
 std::string AdapterName(const FtdiFoundDevice& device);
 

@@ -6,8 +6,8 @@
 
 namespace tavrenk {
 
-FtdiPort::FtdiPort(std::unique_ptr<FtdiSession> session, std::string adapter, std::uint16_t base)
-    : RegisterPort(base), session_(std::move(session)), adapter_(std::move(adapter)) {
+FtdiPort::FtdiPort(std::unique_ptr<FtdiSession> session, std::string adapter)
+    : RegisterPort(std::nullopt), session_(std::move(session)), adapter_(std::move(adapter)) {
   queued_.reserve(kFtdiTransferBytes);
 }
 

@@ -36,7 +36,7 @@ inline constexpr std::size_t kFtdiTransferBytes = 16384;
 // kSilentStatus, and Flush names the adapter and libftdi's reason.
 class FtdiPort final : public RegisterPort {
  public:
-  FtdiPort(std::unique_ptr<FtdiSession> session, std::string adapter, std::uint16_t base);
+  FtdiPort(std::unique_ptr<FtdiSession> session, std::string adapter);
   ~FtdiPort() override;
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;

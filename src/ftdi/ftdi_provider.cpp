@@ -1,5 +1,6 @@
 #include "ftdi/ftdi_provider.h"
 
+#include <optional>
 #include <utility>
 
 #include "common/text.h"
@@ -67,7 +68,7 @@ int FtdiBaudrateFor(std::uint32_t rate) { return static_cast<int>((rate + kBytes
 FtdiProvider::FtdiProvider(FtdiOptions options, std::shared_ptr<FtdiSystem> system)
     : options_(std::move(options)), system_(std::move(system)) {}
 
-PortOpening FtdiProvider::Open(std::uint16_t address) {
+PortOpening FtdiProvider::Open(std::optional<std::uint16_t> /*address*/) {
   const Chosen chosen = ChooseAdapter(*system_, options_);
   if (!chosen.error.empty()) return {nullptr, chosen.error};
   FtdiError error;
@@ -78,7 +79,7 @@ PortOpening FtdiProvider::Open(std::uint16_t address) {
                          std::to_string(options_.rate) + " accesses per second; plug it in anew.\n" +
                          LibftdiLine(chosen.name, error)};
   }
-  return {std::make_shared<FtdiPort>(std::move(session), chosen.name, address), {}};
+  return {std::make_shared<FtdiPort>(std::move(session), chosen.name), {}};
 }
 
 std::unique_ptr<PortProvider> MakeFtdiProvider(FtdiOptions options) {

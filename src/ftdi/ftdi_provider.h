@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ftdi/ftdi_adapters.h"
 #include "ftdi/ftdi_system.h"
@@ -11,12 +12,12 @@ namespace tavrenk {
 
 // --board ftdi[:DEVICE][,rate=N]: the board on an FTDI USB adapter in
 // synchronous bit-bang mode, the named one or the one adapter found. It
-// has no I/O address; the address Open gets only marks its traces.
+// has no I/O address.
 class FtdiProvider final : public PortProvider {
  public:
   FtdiProvider(FtdiOptions options, std::shared_ptr<FtdiSystem> system);
 
-  PortOpening Open(std::uint16_t address) override;
+  PortOpening Open(std::optional<std::uint16_t> address) override;
   bool UsesIoAddress() const override { return false; }
 
  private:

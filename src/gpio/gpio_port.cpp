@@ -53,8 +53,7 @@ std::uint64_t OutputBits(std::uint8_t dataRegister) {
 
 std::uint8_t StatusOfBits(std::uint64_t bits) { return (bits & kAnswerMask) != 0 ? kGpioWires.back().bit : 0; }
 
-GpioClaim GpioPort::Claim(std::shared_ptr<GpioSystem> system, const GpioChip& chip, const GpioOffsets& offsets,
-                          std::uint16_t base) {
+GpioClaim GpioPort::Claim(std::shared_ptr<GpioSystem> system, const GpioChip& chip, const GpioOffsets& offsets) {
   GpioClaim claim;
   int chipFd = -1;
   claim.error = system->Open(chip.path, chipFd);
@@ -65,13 +64,12 @@ GpioClaim GpioPort::Claim(std::shared_ptr<GpioSystem> system, const GpioChip& ch
   if (claim.error == EBUSY) claim.busyLine = BusyLine(*system, chipFd, offsets);
   // The request lives on without the chip's descriptor.
   system->Close(chipFd);
-  if (claim.error == 0) claim.port.reset(new GpioPort(std::move(system), request.fd, chip.name, offsets, base));
+  if (claim.error == 0) claim.port.reset(new GpioPort(std::move(system), request.fd, chip.name, offsets));
   return claim;
 }
 
-GpioPort::GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::string chipName, const GpioOffsets& offsets,
-                   std::uint16_t base)
-    : RegisterPort(base),
+GpioPort::GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::string chipName, const GpioOffsets& offsets)
+    : RegisterPort(std::nullopt),
       system_(std::move(system)),
       requestFd_(requestFd),
       chipName_(std::move(chipName)),

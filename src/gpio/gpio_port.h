@@ -31,16 +31,14 @@ class GpioPort final : public RegisterPort {
   // Requests the lines at offsets (reset, data, frame, clock, clock2,
   // return) of the chip. On failure nothing has been held and every
   // descriptor is closed again.
-  static GpioClaim Claim(std::shared_ptr<GpioSystem> system, const GpioChip& chip, const GpioOffsets& offsets,
-                         std::uint16_t base);
+  static GpioClaim Claim(std::shared_ptr<GpioSystem> system, const GpioChip& chip, const GpioOffsets& offsets);
 
   ~GpioPort() override;
   GpioPort(const GpioPort&) = delete;
   GpioPort& operator=(const GpioPort&) = delete;
 
  private:
-  GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::string chipName, const GpioOffsets& offsets,
-           std::uint16_t base);
+  GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::string chipName, const GpioOffsets& offsets);
   bool WriteData(std::uint8_t value, std::string& failure) override;
   bool ReadStatus(std::uint8_t& status, std::string& failure) override;
 

@@ -106,12 +106,12 @@ std::string GpioProvider::ClaimProblem(const GpioClaim& claim, const GpioChip& c
          SystemReason(claim.error) + ".";
 }
 
-PortOpening GpioProvider::Open(std::uint16_t address) {
+PortOpening GpioProvider::Open(std::optional<std::uint16_t> /*address*/) {
   std::string problem;
   const std::optional<GpioChip> chip = FindChip(problem);
   if (!chip) return {nullptr, problem};
   if (problem = ChipProblem(*chip); !problem.empty()) return {nullptr, problem};
-  GpioClaim claim = GpioPort::Claim(system_, *chip, wiring_.offsets, address);
+  GpioClaim claim = GpioPort::Claim(system_, *chip, wiring_.offsets);
   if (claim.port) return {std::move(claim.port), {}};
   return {nullptr, ClaimProblem(claim, *chip)};
 }

@@ -21,7 +21,7 @@ class GpioProvider final : public PortProvider {
  public:
   GpioProvider(GpioWiring wiring, std::string deviceRoot, std::shared_ptr<GpioSystem> system);
 
-  PortOpening Open(std::uint16_t address) override;
+  PortOpening Open(std::optional<std::uint16_t> address) override;
   bool UsesIoAddress() const override { return false; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,7 +38,9 @@ std::string RefusalMessage(std::uint16_t address, int error) {
 
 IoportProvider::IoportProvider(std::shared_ptr<IoportSystem> system) : system_(std::move(system)) {}
 
-PortOpening IoportProvider::Open(std::uint16_t address) {
+PortOpening IoportProvider::Open(std::optional<std::uint16_t> ioAddress) {
+  if (!ioAddress) return {nullptr, std::string(kNoAddressGiven)};
+  const std::uint16_t address = *ioAddress;
   int error = 0;
   std::unique_ptr<IoportPort> port = IoportPort::Claim(system_, address, error);
   if (!port) return {nullptr, RefusalMessage(address, error)};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ioport/ioport_system.h"
 #include "link/port_provider.h"
@@ -16,7 +17,7 @@ class IoportProvider final : public PortProvider {
  public:
   explicit IoportProvider(std::shared_ptr<IoportSystem> system);
 
-  PortOpening Open(std::uint16_t address) override;
+  PortOpening Open(std::optional<std::uint16_t> address) override;
 
  private:
   std::shared_ptr<IoportSystem> system_;

@@ -1,9 +1,10 @@
 #include "link/download_result.h"
 
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <vector>
+
+#include "common/cancel_signals.h"
 
 namespace tavrenk {
 
@@ -124,14 +125,13 @@ constexpr std::array kStatuses{
               {"", "cancelled"}},
 };
 
-// The signals that cancel a run, as the help tells them.
+// How the help tells each signal that cancels a run.
 struct SignalWords {
   int signal;
   std::string_view words;
 };
 constexpr std::array kCancelSignalWords{SignalWords{SIGINT, "by SIGINT"}, SignalWords{SIGTERM, "by SIGTERM"},
                                         SignalWords{SIGHUP, "by a hang-up"}};
-constexpr int kSignalExitBase = 128;
 
 constexpr std::size_t kHelpWidth = 100;
 
@@ -156,13 +156,20 @@ std::string NumberRanges(const std::vector<int>& numbers) {
   return text;
 }
 
+std::string_view WordsOfSignal(int signal) {
+  for (const SignalWords& entry : kCancelSignalWords) {
+    if (entry.signal == signal) return entry.words;
+  }
+  return {};
+}
+
 // A cancel leaves with 128 + the signal: "130 cancelled by SIGINT, 143 by SIGTERM, ...".
 std::string SignalPhrase(std::string_view words) {
   std::string text;
-  for (const SignalWords& signal : kCancelSignalWords) {
-    text += text.empty() ? std::to_string(kSignalExitBase + signal.signal) + ' ' + std::string(words) + ' '
-                         : ", " + std::to_string(kSignalExitBase + signal.signal) + ' ';
-    text += signal.words;
+  for (const int signal : kCancelSignals) {
+    text += text.empty() ? std::to_string(kSignalExitBase + signal) + ' ' + std::string(words) + ' '
+                         : ", " + std::to_string(kSignalExitBase + signal) + ' ';
+    text += WordsOfSignal(signal);
   }
   return text;
 }

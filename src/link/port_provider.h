@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/port_io.h"
 
@@ -14,20 +16,20 @@ struct PortOpening {
   std::string error;             // what the user should know and do
 };
 
-// Opens the port for the checked I/O address; the port is released when the
-// last reference to it goes, whatever the download's outcome.
+// Opens the port of a board for one download; the port is released when
+// the last reference to it goes, whatever the download's outcome.
 class PortProvider {
  public:
   virtual ~PortProvider() = default;
-  virtual PortOpening Open(std::uint16_t address) = 0;
+  // address: the checked I/O address for a board that uses one, none for a
+  // board reached without one (UsesIoAddress false).
+  virtual PortOpening Open(std::optional<std::uint16_t> address) = 0;
   // False for a board reached without an I/O address (a USB adapter, GPIO
-  // lines): the address is then not checked, and Open is given the
-  // configured one when it is valid, else kAddresslessPort.
+  // lines): the address is then not checked, and Open is given none.
   virtual bool UsesIoAddress() const { return true; }
 };
 
-// The address an addressless board's accesses carry in traces when the
-// settings hold no valid one: the first parallel port's.
-inline constexpr std::uint16_t kAddresslessPort = 0x378;
+// What a provider of a board at an I/O address says when given none.
+inline constexpr std::string_view kNoAddressGiven = "No port address was given for this board.";
 
 }  // namespace tavrenk

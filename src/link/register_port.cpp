@@ -11,12 +11,15 @@ void RegisterPort::Remember(std::string fault) {
 }
 
 void RegisterPort::Out(std::uint16_t address, std::uint8_t value) {
-  if (address != base_) return Remember("write to " + HexAddress(address) + " refused: only the data register is used");
+  if (!base_) base_ = address;
+  if (address != *base_)
+    return Remember("write to " + HexAddress(address) + " refused: only the data register is used");
   if (std::string failure; !WriteData(value, failure)) Remember(std::move(failure));
 }
 
 std::uint8_t RegisterPort::In(std::uint16_t address) {
-  if (address != static_cast<std::uint16_t>(base_ + 1)) {
+  if (!base_) base_ = static_cast<std::uint16_t>(address - 1);
+  if (address != static_cast<std::uint16_t>(*base_ + 1)) {
     Remember("read of " + HexAddress(address) + " refused: only the status register is used");
     return kSilentStatus;
   }

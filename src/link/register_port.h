@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/port_io.h"
@@ -13,14 +14,16 @@ namespace tavrenk {
 // board's communication error instead of acting on a value nobody read.
 inline constexpr std::uint8_t kSilentStatus = lines::kReturnLine;
 
-// A port on real hardware (a parallel port, or a backend that puts the two
-// registers on its own lines), reached through only the two registers the
-// link uses: Out on the base address writes the data register, In on base + 1
-// reads the status register. Any other access is refused, so that a fault
-// of ours can never write the control register or touch another device.
+// A port on real hardware, reached through only the two registers the link
+// uses. At an I/O address (a parallel port), Out on the base address writes
+// the data register and In on base + 1 reads the status register; any other
+// access is refused, so that a fault of ours can never write the control
+// register or touch another device. A backend that puts the two registers on
+// lines of its own (a USB adapter, GPIO lines) is given no address: the
+// link's first access names its registers, and the same rule holds after it.
 class RegisterPort : public PortIo {
  public:
-  explicit RegisterPort(std::uint16_t base) : base_(base) {}
+  explicit RegisterPort(std::optional<std::uint16_t> base) : base_(base) {}
 
   void Out(std::uint16_t address, std::uint8_t value) final;
   std::uint8_t In(std::uint16_t address) final;
@@ -39,7 +42,8 @@ class RegisterPort : public PortIo {
   std::string Flush() final;
 
  protected:
-  std::uint16_t Base() const { return base_; }
+  // The I/O address, for a port that has one.
+  std::uint16_t Base() const { return base_.value_or(0); }
 
   // The access itself: false and the reason in failure when it failed.
   virtual bool WriteData(std::uint8_t value, std::string& failure) = 0;
@@ -51,7 +55,7 @@ class RegisterPort : public PortIo {
  private:
   void Remember(std::string fault);
 
-  std::uint16_t base_;
+  std::optional<std::uint16_t> base_;
   std::string fault_;
 };
 

@@ -1,6 +1,7 @@
 #include "parport/parport_provider.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "common/text.h"
@@ -73,7 +74,9 @@ ParportProvider::ParportProvider(std::string devicePath, ParportLocations locati
                                  std::shared_ptr<ParportSystem> system)
     : devicePath_(std::move(devicePath)), locations_(std::move(locations)), system_(std::move(system)) {}
 
-PortOpening ParportProvider::Open(std::uint16_t address) {
+PortOpening ParportProvider::Open(std::optional<std::uint16_t> ioAddress) {
+  if (!ioAddress) return {nullptr, std::string(kNoAddressGiven)};
+  const std::uint16_t address = *ioAddress;
   std::string device = devicePath_;
   if (device.empty()) {
     const ParportListing listing = ListParports(*system_, locations_.procRoot);

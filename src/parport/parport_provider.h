@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/port_provider.h"
@@ -19,7 +20,7 @@ class ParportProvider final : public PortProvider {
   // port whose base is the address.
   ParportProvider(std::string devicePath, ParportLocations locations, std::shared_ptr<ParportSystem> system);
 
-  PortOpening Open(std::uint16_t address) override;
+  PortOpening Open(std::optional<std::uint16_t> address) override;
 
  private:
   std::string devicePath_;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/byte_source.h"
+#include "common/output_file.h"
 #include "common/parse_number.h"
 #include "common/text.h"
 #include "common/text_reader.h"
@@ -212,8 +213,19 @@ bool ReadSettingsFile(Settings& settings, const SettingsMessageSink& messages, c
   return true;
 }
 
+namespace {
+
+// A save never writes over the data file, as a trace or a dump never does.
+std::string DataFileClash(const Settings& settings, const std::string& path) {
+  if (settings.dataFileName == kNoDataFile || !SameTarget(path, settings.dataFileName)) return {};
+  return "it is the data file " + settings.dataFileName + ", which a save does not write over";
+}
+
+}  // namespace
+
 bool WriteSettingsFile(const Settings& settings, std::string* error, const std::string& path) {
   std::string reason = SettingsFileProblem(settings);
+  if (reason.empty()) reason = DataFileClash(settings, path);
   const bool written = reason.empty() && ReplaceFile(path, FormatSettingsFile(settings), reason);
   if (!written && error) *error = reason;
   return written;

@@ -48,7 +48,8 @@ bool ReadSettingsFrom(ByteSource& source, Settings& settings, const SettingsMess
 
 // Writes a new file beside the old one and renames it over, so that a failed
 // save leaves the old file whole. On failure returns false and sets error
-// to the reason (the system's, or SettingsFileProblem's).
+// to the reason (the system's, or SettingsFileProblem's). Only a regular
+// file or a new one is written (see ReplaceFile), never the data file.
 bool WriteSettingsFile(const Settings& settings, std::string* error = nullptr,
                        const std::string& path = kSettingsFileName);
 

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "common/byte_source.h"
 #include "common/output_file.h"
 
 namespace tavrenk {
@@ -26,13 +28,6 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-// Keeps what the old file had. Failing to (another owner, a file system
-// without permissions) is no reason to refuse the save.
-void TakeOverAttributes(int fd, const struct stat& old) {
-  [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
-  [[maybe_unused]] const int modeKept = ::fchmod(fd, old.st_mode & 07777);
-}
-
 // Makes the rename itself durable. The new file is in place already, so a
 // failure here is not reported.
 void SyncDirectory(const std::string& directory) {
@@ -47,31 +42,46 @@ bool Fail(int errorNumber, std::string& error) {
   return false;
 }
 
+// What a name that is there but no regular file is: the system's words for
+// a directory, as opening it to write would say.
+std::string NotRegularReason(const std::string& path, const WriteTarget& target) {
+  const mode_t mode = target.existing->st_mode;
+  const std::string what =
+      S_ISDIR(mode) ? std::strerror(EISDIR) : std::string(FileKindOf(mode)) + " is not a regular file";
+  // Through a link, the file it names.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return what;
+  const std::unique_ptr<char, decltype(&std::free)> named(::realpath(path.c_str(), nullptr), &std::free);
+  return named ? std::string(named.get()) + ": " + what : what;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view content, std::string& error) {
-  const std::string target = ResolvedTarget(path);
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A file the user made read-only stays so, as it would if written in place.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno, error);
+  WriteTarget target;
+  if (!FindWriteTarget(path, target, error)) return false;
+  // A device or a pipe would be replaced by a file, or written in place
+  // with the device's mode copied: neither is what a save is for.
+  if (target.existing && !target.Regular()) {
+    error = NotRegularReason(path, target);
+    return false;
+  }
 
   // A save that was killed left its new file; it is of no use to anyone.
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries(target.path);
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, temporary);
+  const int fd = CreateReplacementBeside(target, temporary);
   if (fd < 0) return Fail(errno, error);
-  if (exists) TakeOverAttributes(fd, old);
 
   int errorNumber = 0;
   if (!WriteAll(fd, content) || ::fsync(fd) != 0) errorNumber = errno;
   if (::close(fd) != 0 && errorNumber == 0) errorNumber = errno;
-  if (errorNumber == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) errorNumber = errno;
+  if (errorNumber == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) errorNumber = errno;
   if (errorNumber != 0) {
     ::unlink(temporary.c_str());
     return Fail(errorNumber, error);
   }
-  SyncDirectory(DirectoryOf(target));
+  SyncDirectory(DirectoryOf(target.path));
   return true;
 }
 

@@ -22,11 +22,11 @@ constexpr int kExitUsage = tavrenk::kStatusUsage;
 constexpr int kExitNoDisplay = tavrenk::kStatusNoDisplay;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
-constexpr std::string_view kUsage =
-    "usage: tavrenk [--board SPEC] [--trace FILE] [--home] [DATAFILE] | --help | --version\n"
-    "  SPEC: parport (the default), parport:/dev/parportN, ioport (root), gpio[:CHIP][:LINES],\n"
-    "        ftdi[:DEVICE][,rate=N] (a USB adapter),\n"
-    "        emulator[:256k,absent,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another computer)\n"
+constexpr std::string_view kSpecLabel = "  SPEC: ";
+const std::string kUsage =
+    "usage: tavrenk [--board SPEC] [--trace FILE] [--home] [DATAFILE] | --help | --version\n" +
+    std::string(kSpecLabel) + tavrenk::BriefBoardHelp(kSpecLabel.size()) +
+    "\n"
     "  FILE: every port access of the last download (FILE.vcd: as a waveform)\n"
     "  --home: work in the home directory (its tavrenk.cfg), as the desktop entry starts the program\n"
     "  DATAFILE: the data file (.mcs, .rbt or .bit) to select at start-up\n";

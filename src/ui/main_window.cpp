@@ -37,8 +37,6 @@ namespace tavrenk {
 namespace {
 
 constexpr const char* kCaption = "Tavrenk";
-constexpr const char* kEmulatedCaption = "Tavrenk (emulated board)";
-constexpr const char* kRemoteCaption = "Tavrenk (board on %1)";
 constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
 constexpr int kProgressDelayMs = 500;
@@ -180,10 +178,8 @@ MainWindow::~MainWindow() = default;
 // The board, then what the window is doing: watching the data file, or
 // that the last download was cancelled.
 void MainWindow::UpdateTitle() {
-  QString title = QString::fromLatin1(app_.EmulatedBoard() ? kEmulatedCaption : kCaption);
-  if (const std::string where = app_.CurrentBoard().Destination(); !where.empty()) {
-    title = QString::fromLatin1(kRemoteCaption).arg(ToQString(where));
-  }
+  QString title = QString::fromLatin1(kCaption);
+  if (const std::string board = app_.CurrentBoard().Caption(); !board.empty()) title += " (" + ToQString(board) + ")";
   if (watcher_) {
     title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
   }
@@ -296,7 +292,7 @@ std::string MainWindow::DataFilePath() const {
 }
 
 void MainWindow::WriteIntoSimulator() {
-  if (busy_) return;
+  if (busy_ || app_.QuitAsked()) return;
   busy_ = true;
   // The worker reads a copy: the settings may not change under it, and the
   // window goes on painting from the original. The copy names the data file
@@ -304,6 +300,7 @@ void MainWindow::WriteIntoSimulator() {
   Settings snapshot = app_.CurrentSettings();
   snapshot.dataFileName = DataFilePath();
   CancelToken cancel;
+  runningCancel_ = &cancel;
   DownloadOutcome outcome;
   try {
     RunInBackground(
@@ -319,6 +316,13 @@ void MainWindow::WriteIntoSimulator() {
     // The engine reports by its outcome; anything else still gets a box.
     outcome = {-1, error.what()};
   }
+  runningCancel_ = nullptr;
+  // A signal ends the program once the download has ended: no box waits.
+  if (app_.QuitAsked()) {
+    busy_ = false;
+    app_.QuitForSignal();
+    return;
+  }
   // A cancel the user asked for needs no box: the title tells it.
   lastCancelled_ = outcome.status == CodeOf(DownloadResult::kCancelled);
   UpdateTitle();
@@ -327,6 +331,12 @@ void MainWindow::WriteIntoSimulator() {
   }
   busy_ = false;
   if (std::exchange(changePending_, false)) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
+}
+
+bool MainWindow::CancelRunningDownload() {
+  if (!runningCancel_) return false;
+  runningCancel_->Cancel();
+  return true;
 }
 
 // As tavrenk-cli write --watch: load now, then after each finished change.
@@ -387,7 +397,7 @@ void MainWindow::OnDataFileChanged(const std::string& error) {
 }
 
 void MainWindow::SettingCommand() {
-  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyPorts(), app_.OtherBoards());
+  SettingsDialog dialog(this, app_.CurrentSettings(), app_.SurveyBoards());
   dialog.SetAddressNeeded(app_.UsesIoAddress());
   if (dialog.Run() == kIdOk) InvalidateClient();
 }

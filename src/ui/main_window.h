@@ -56,6 +56,9 @@ class MainWindow final : public QMainWindow {
   // data file; any other is refused with a warning and the old one stays.
   void ChooseDataFile(const std::string& path);
   void WriteIntoSimulator();
+  // Cancels the download under way, after which the program ends (a signal
+  // asked it to); false when none is under way.
+  bool CancelRunningDownload();
   // "Write on change": on, each finished change of the data file loads it
   // (a failure shows its box, a success nothing); off again when chosen again.
   void WriteOnChange();
@@ -110,6 +113,7 @@ class MainWindow final : public QMainWindow {
   Accelerators accelerators_;
   std::unique_ptr<ChangeWatcher> watcher_;
   bool busy_ = false;                                  // a download (with its box) is under way
+  CancelToken* runningCancel_ = nullptr;               // of the download while it runs
   bool changePending_ = false;                         // a change came while busy
   bool lastCancelled_ = false;                         // the title tells of the cancel
   std::pair<std::string, std::string> takenDataFile_;  // the name, and its path when taken

@@ -24,33 +24,35 @@ void SetChecked(QRadioButton* radio, bool checked) {
   if (group) group->setExclusive(true);
 }
 
-// "This computer: 378 (parport0), D010 (parport1)", each address a link
-// that fills the field, or that there is none; then the other boards.
-QString PortListText(const PortSurvey& ports, const std::string& otherBoards) {
-  QStringList items;
-  for (const PortReport& port : ports.ports) {
-    const QString address = ToQString(AddressText(port.entry.base));
-    items.append(QString("<a href=\"%1\">%1</a> (%2)").arg(address, ToQString(ParportName(port.entry.number))));
+// "This computer: 378 (parport0), D010 (parport1); GPIO chips: gpiochip0":
+// each kind's part, each address a link that fills the field.
+QString PortListText(const std::vector<BoardSurvey>& boards) {
+  QStringList parts;
+  for (const BoardSurvey& board : boards) {
+    if (board.portLine.empty()) continue;
+    QString part;
+    for (const PortLinePiece& piece : board.portLine) {
+      const QString text = ToQString(piece.text).toHtmlEscaped();
+      part += piece.address ? QString("<a href=\"%1\">%1</a>").arg(text) : text;
+    }
+    parts.append(part);
   }
-  for (int number : ports.unreadable) items.append(ToQString(ParportName(number)) + " (address unknown)");
-  const QString others = otherBoards.empty() ? QString() : "; " + ToQString(otherBoards).toHtmlEscaped();
-  return "This computer: " + (items.isEmpty() ? QString("no parallel port") : items.join(", ")) + others;
+  return "This computer: " + parts.join("; ");
 }
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports,
-                               const std::string& otherBoards)
+SettingsDialog::SettingsDialog(QWidget* parent, Settings& settings, const std::vector<BoardSurvey>& boards)
     : TemplateDialog(parent, kSettingsDialog), settings_(settings) {
   AddressEdit()->setMaxLength(kAddressLength);
-  ShowPorts(ports, otherBoards);
+  ShowPorts(boards);
   LoadSettings(settings_);
 }
 
-void SettingsDialog::ShowPorts(const PortSurvey& ports, const std::string& otherBoards) {
+void SettingsDialog::ShowPorts(const std::vector<BoardSurvey>& boards) {
   auto* list = qobject_cast<QLabel*>(Control(kIdPortList));
   list->setWordWrap(true);
-  list->setText(PortListText(ports, otherBoards));
+  list->setText(PortListText(boards));
   // By mouse only: the edit field and the two buttons stay the only tab stops.
   list->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   connect(list, &QLabel::linkActivated, this, [this](const QString& address) {

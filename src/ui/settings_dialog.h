@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
+#include <vector>
 
+#include "board_choice/board_survey.h"
 #include "common/settings.h"
-#include "parport/parport_survey.h"
 #include "ui/framework/template_dialog.h"
 
 class QLineEdit;
@@ -18,12 +18,10 @@ class SettingsDialog final : public TemplateDialog {
   Q_OBJECT
 
  public:
-  // ports: the parallel ports of this computer, listed under the address;
-  // picking one fills the address field. otherBoards: the line of the
-  // boards reached without an address (GPIO chips), shown after them.
-  // The controls show the settings as they are.
-  SettingsDialog(QWidget* parent, Settings& settings, const PortSurvey& ports = {},
-                 const std::string& otherBoards = {});
+  // boards: what each kind of board found on this computer, its part of
+  // the port line under the address, in turn; picking an address there
+  // fills the address field. The controls show the settings as they are.
+  SettingsDialog(QWidget* parent, Settings& settings, const std::vector<BoardSurvey>& boards);
 
   // A board without an I/O address (a USB adapter, GPIO lines) needs none:
   // OK then keeps the address as typed, unchecked.
@@ -39,7 +37,7 @@ class SettingsDialog final : public TemplateDialog {
   void OkPressed();
   QRadioButton* Radio(int id) const;
   QLineEdit* AddressEdit() const;
-  void ShowPorts(const PortSurvey& ports, const std::string& otherBoards);
+  void ShowPorts(const std::vector<BoardSurvey>& boards);
 
   Settings& settings_;
   bool addressNeeded_ = true;

@@ -1,8 +1,11 @@
 #include "ui/simulator_app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <iostream>
 
+#include "common/cancel_signals.h"
 #include "common/text.h"
 #include "ui/main_window.h"
 
@@ -41,26 +44,31 @@ bool SimulatorApp::InitInstance(std::string* problem) {
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
 
-std::string SimulatorApp::OtherBoards() const {
-  std::vector<std::string> lines;
-  if (std::string gpio = GpioChipsLine(SurveyGpioChips(*gpioSystem_, gpioRoot_)); !gpio.empty()) {
-    lines.push_back(std::move(gpio));
-  }
-  if (const std::vector<std::string> usb = FtdiSurveyItems(SurveyFtdi(*ftdiSystem_)); !usb.empty()) {
-    lines.push_back("USB: " + Join(usb, ", "));
-  }
-  return Join(lines, "; ");
-}
-
 int SimulatorApp::Run() {
+  // The handler only notes the signal and wakes the event loop here, which
+  // cancels a download under way or ends the program.
+  InstallCancelSignals(quitToken_);
+  if (WakeDescriptor() >= 0) {
+    signalNotifier_ = std::make_unique<QSocketNotifier>(WakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
+      char bytes[16];
+      while (::read(WakeDescriptor(), bytes, sizeof bytes) > 0) {
+      }
+      if (!mainWindow_ || !mainWindow_->CancelRunningDownload()) QuitForSignal();
+    });
+  }
   if (std::string problem; !InitInstance(&problem)) {
     std::cerr << "tavrenk: " << problem << '\n';
     return kStatusUsage;
   }
   running_ = true;
-  QApplication::exec();
+  const int status = QApplication::exec();
   running_ = false;
-  return 0;
+  return status;
 }
+
+bool SimulatorApp::QuitAsked() const { return quitToken_.Cancelled(); }
+
+void SimulatorApp::QuitForSignal() { QCoreApplication::exit(CancelExitStatus()); }
 
 }  // namespace tavrenk

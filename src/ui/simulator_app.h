@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QPointer>
+#include <QSocketNotifier>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board_choice/board_choice.h"
+#include "common/cancel_token.h"
 #include "common/settings.h"
 #include "engine/run.h"
-#include "ftdi/ftdi_adapters.h"
-#include "gpio/gpio_survey.h"
-#include "parport/parport_survey.h"
 #include "ui/layout_units.h"
 
 namespace tavrenk {
@@ -38,7 +39,14 @@ class SimulatorApp final {
   bool InitInstance(std::string* problem = nullptr);
   // InitInstance, then the event loop until the main window is destroyed.
   // Returns the program's exit status (64 when the window did not open).
+  // SIGINT, SIGTERM and SIGHUP end it as they end tavrenk-cli: a download
+  // under way is cancelled and ends as a cancel does (its trace written),
+  // then the status is 128 + the signal.
   int Run();
+  // Whether one of those signals came: no download starts any more.
+  bool QuitAsked() const;
+  // Ends the event loop with the signal's status.
+  void QuitForSignal();
 
   Settings& CurrentSettings() { return settings_; }
   LayoutUnits& Units() { return units_; }
@@ -51,18 +59,10 @@ class SimulatorApp final {
   Board& CurrentBoard() { return *board_.board; }
   const RunOutputs& Outputs() const { return outputs_; }
 
-  // The parallel ports of this computer, as the settings dialog lists them.
-  PortSurvey SurveyPorts() const { return SurveyParports(*portSystem_, portLocations_); }
-  void SetPortLocations(std::shared_ptr<ParportSystem> system, ParportLocations locations) {
-    portSystem_ = std::move(system);
-    portLocations_ = std::move(locations);
-  }
-  // The boards of this computer reached without an address (GPIO chips,
-  // USB adapters), as the settings dialog's port line names them.
-  std::string OtherBoards() const;
-  void SetGpioRoot(std::string deviceRoot) { gpioRoot_ = std::move(deviceRoot); }
-  void SetFtdiSystem(std::shared_ptr<FtdiSystem> system) { ftdiSystem_ = std::move(system); }
-  bool EmulatedBoard() const { return board_.emulated; }
+  // The boards of this computer, as the settings dialog's port line names
+  // them, found through the seams (tests put a system of their own there).
+  std::vector<BoardSurvey> SurveyBoards() const { return tavrenk::SurveyBoards(seams_); }
+  void SetBoardSeams(BoardSeams seams) { seams_ = std::move(seams); }
   // Whether the board's runs check the port address.
   bool UsesIoAddress() const { return board_.board->UsesIoAddress(); }
 
@@ -72,12 +72,10 @@ class SimulatorApp final {
   BoardChoice board_;
   std::optional<std::string> startupDataFile_;
   RunOutputs outputs_;
-  std::shared_ptr<ParportSystem> portSystem_ = SystemParport();
-  ParportLocations portLocations_;
-  std::shared_ptr<GpioSystem> gpioSystem_ = SystemGpio();
-  std::string gpioRoot_{kGpioDeviceRoot};
-  std::shared_ptr<FtdiSystem> ftdiSystem_ = SystemFtdi();
+  BoardSeams seams_;
   QPointer<MainWindow> mainWindow_;
+  CancelToken quitToken_;  // set by the signal handler
+  std::unique_ptr<QSocketNotifier> signalNotifier_;
   HelpWindow* helpWindow_ = nullptr;
   bool running_ = false;
 };

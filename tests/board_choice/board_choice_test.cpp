@@ -47,9 +47,9 @@ TEST(ParseBoardOptions, NamesTheUnknownOption) {
 }
 
 TEST(ChooseBoard, ParsesEveryForm) {
-  EXPECT_TRUE(ChooseBoard("emulator").emulated);
+  EXPECT_EQ(ChooseBoard("emulator").board->Caption(), "emulated board");
   EXPECT_TRUE(ChooseBoard("emulator:256k,miscount").board);
-  EXPECT_FALSE(ChooseBoard("parport").emulated);
+  EXPECT_EQ(ChooseBoard("parport").board->Caption(), "");
   EXPECT_TRUE(ChooseBoard("parport:/dev/parport1").board);
   for (const char* bad : {"emulator:fast", "serial", "", "emulatorx", "parportx"}) {
     const BoardChoice choice = ChooseBoard(bad);

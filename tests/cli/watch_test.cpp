@@ -1,6 +1,8 @@
 // tavrenk-cli write --watch as a rebuild loop sees it: one load per
 // finished change of the data file, never one of a half-written file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <regex>
@@ -93,6 +95,19 @@ TEST(CliWatch, OneLoadPerFinishedChangeAndNeverAHalfWrittenFile) {
   std::this_thread::sleep_for(2 * kSettle);
   WriteFile(file, v[4].text);
   run.ExpectLoadOf(v[4]);
+  run.ExpectNoMoreLoads();
+
+  // Rewritten in place with other bytes of its size, its times put back
+  // (touch -d): another version all the same.
+  Version same{PatternBytes(v[4].data.size(), 99), {}};
+  same.text = McsFile(same.data);
+  ASSERT_EQ(same.text.size(), v[4].text.size());
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  WriteFile(file, same.text, std::ios::in | std::ios::out);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  run.ExpectLoadOf(same);
   run.ExpectNoMoreLoads();
 
   run.Child().Signal(SIGINT);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "board/emulated_board.h"
 #include "engine/download.h"
@@ -20,9 +21,9 @@ using namespace testing;
 class CancellingProvider final : public PortProvider {
  public:
   CancellingProvider(CancelToken& token, std::uint64_t cancelAt) : token_(token), cancelAt_(cancelAt) {}
-  PortOpening Open(std::uint16_t address) override {
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     ++opened;
-    board = std::make_shared<EmulatedBoard>(address);
+    board = std::make_shared<EmulatedBoard>(*address);
     auto port = std::make_shared<Port>(*this);
     released = port;
     return {port, {}};

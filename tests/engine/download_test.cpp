@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "board/emulated_board.h"
 #include "board_choice/board_choice.h"
@@ -19,9 +20,9 @@ using namespace testing;
 class CountingBoardProvider final : public PortProvider {
  public:
   explicit CountingBoardProvider(BoardOptions options = {}) : options_(options) {}
-  PortOpening Open(std::uint16_t address) override {
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     ++opened;
-    board = std::make_shared<EmulatedBoard>(address, options_);
+    board = std::make_shared<EmulatedBoard>(*address, options_);
     return {std::make_shared<Counter>(*this), {}};
   }
   std::shared_ptr<EmulatedBoard> board;
@@ -283,8 +284,8 @@ TEST(Download, AFailedConfigurationSendsNothingMore) {
 class LossyProvider final : public PortProvider {
  public:
   explicit LossyProvider(std::string fault, BoardOptions options = {}) : fault_(std::move(fault)), options_(options) {}
-  PortOpening Open(std::uint16_t address) override {
-    return {std::make_shared<Lossy>(std::make_shared<EmulatedBoard>(address, options_), fault_), {}};
+  PortOpening Open(std::optional<std::uint16_t> address) override {
+    return {std::make_shared<Lossy>(std::make_shared<EmulatedBoard>(*address, options_), fault_), {}};
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "board_choice/board_choice.h"
 #include "engine/run.h"
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunOutputsTest, ::testing::ValuesIn(kCases),
 // a user without the right to it.
 class RefusingProvider final : public PortProvider {
  public:
-  PortOpening Open(std::uint16_t) override { return {nullptr, "No permission for the port"}; }
+  PortOpening Open(std::optional<std::uint16_t>) override { return {nullptr, "No permission for the port"}; }
 };
 
 // A run that ended before a port was opened (no port, no adapter, no chip,

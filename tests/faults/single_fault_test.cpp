@@ -295,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Files, SingleFault, ::testing::ValuesIn(kSmallFiles),
 class FaultyBoardProvider final : public PortProvider {
  public:
   explicit FaultyBoardProvider(PortFault fault) : fault_(fault) {}
-  PortOpening Open(std::uint16_t address) override {
-    board = std::make_shared<EmulatedBoard>(address);
+  PortOpening Open(std::optional<std::uint16_t> address) override {
+    board = std::make_shared<EmulatedBoard>(*address);
     port = std::make_shared<FaultyPort>(board, fault_);
     return {port, {}};
   }

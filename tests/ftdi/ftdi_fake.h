@@ -19,6 +19,9 @@ namespace tavrenk::testing {
 // (the return line a status read of the model gives).
 class FakeFtdi final : public FtdiSystem {
  public:
+  // The address the device model answers on.
+  static constexpr std::uint16_t kModelBase = 0x378;
+
   struct Adapter {
     FtdiFoundDevice found;
     bool mayOpen = true;  // false: libftdi's open fails as for a refused permission
@@ -122,7 +125,7 @@ class FakeFtdi final : public FtdiSystem {
         in[i] = Pins();
         latch_ = out[i];
         bus_.sent.push_back(out[i]);
-        if (bus_.model) bus_.model->Out(kAddresslessPort, out[i] & ftdi_wiring::kOutputs);
+        if (bus_.model) bus_.model->Out(kModelBase, out[i] & ftdi_wiring::kOutputs);
       }
       if (arriving < count) return {0, {-1, "a short write: " + std::to_string(arriving) + " bytes"}};
       return {count, {}};
@@ -134,7 +137,7 @@ class FakeFtdi final : public FtdiSystem {
       return {};
     }
     std::uint8_t Pins() const {
-      const bool answer = bus_.model == nullptr || (bus_.model->In(kAddresslessPort + 1) & 0x20) != 0;
+      const bool answer = bus_.model == nullptr || (bus_.model->In(kModelBase + 1) & 0x20) != 0;
       return static_cast<std::uint8_t>((latch_ & ftdi_wiring::kOutputs) | (answer ? ftdi_wiring::kAnswer : 0));
     }
 

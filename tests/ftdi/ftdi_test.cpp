@@ -70,7 +70,7 @@ TEST(FtdiOptions, BoardChoiceNamesItAndNeedsNoAddress) {
   const BoardChoice remote = ChooseBoard("ssh:pc:ftdi:d:001/002");
   ASSERT_TRUE(remote.board) << remote.error;
   EXPECT_FALSE(remote.board->UsesIoAddress());
-  EXPECT_FALSE(remote.board->Destination().empty());
+  EXPECT_EQ(remote.board->Caption(), "board on pc");
   EXPECT_TRUE(ChooseBoard("ssh:pc").board->UsesIoAddress());
   const BoardChoice wrong = ChooseBoard("ftdi:usb0");
   EXPECT_FALSE(wrong.Chosen());
@@ -149,7 +149,7 @@ TEST(FtdiDiscovery, DeviceStringsAndWhatIsFound) {
     std::string error;
     FtdiProvider provider(*ParseFtdiOptions(c.device, error), bus);
     EXPECT_FALSE(provider.UsesIoAddress());
-    PortOpening opening = provider.Open(kAddresslessPort);
+    PortOpening opening = provider.Open(std::nullopt);
     EXPECT_EQ(opening.error, c.error) << c.name;
     EXPECT_EQ(opening.port != nullptr, c.error.empty()) << c.name;
     EXPECT_EQ(bus->calls, c.calls) << c.name;
@@ -176,7 +176,7 @@ struct OpenAdapter {
     bus->model = model;
     bus->Plug(0x6001, 1, 5, "A1B2C3D4");
     FtdiProvider provider(FtdiOptions{}, bus);
-    port = provider.Open(kAddresslessPort).port;
+    port = provider.Open(std::nullopt).port;
   }
 };
 
@@ -185,7 +185,7 @@ TEST(FtdiPort, PutsOutExactlyTheWritesAndReadsThePinsAfterTheLastOne) {
   OpenAdapter adapter(&echo);
   ASSERT_TRUE(adapter.port);
   PortIo& port = *adapter.port;
-  const std::uint16_t base = kAddresslessPort;
+  const std::uint16_t base = 0x378;
   // A strobe: nothing goes out until the status read, which repeats the
   // last write; the byte read back for the repeat is the pins after 05,
   // clock low, so the answer line (wired to the clock here) reads low.
@@ -214,7 +214,7 @@ TEST(FtdiPort, PutsOutExactlyTheWritesAndReadsThePinsAfterTheLastOne) {
 
 TEST(FtdiPort, QueuesWritesIntoLargeTransfers) {
   OpenAdapter adapter;
-  for (int i = 0; i < 40000; ++i) adapter.port->Out(kAddresslessPort, static_cast<std::uint8_t>(i & 0x2F));
+  for (int i = 0; i < 40000; ++i) adapter.port->Out(FakeFtdi::kModelBase, static_cast<std::uint8_t>(i & 0x2F));
   EXPECT_EQ(adapter.bus->exchanges, (std::vector<std::size_t>{kFtdiTransferBytes, kFtdiTransferBytes}));
   EXPECT_EQ(adapter.port->Flush(), "");
   EXPECT_EQ(adapter.bus->exchanges.back(), 40000 - 2 * kFtdiTransferBytes);
@@ -224,7 +224,7 @@ TEST(FtdiPort, QueuesWritesIntoLargeTransfers) {
 // A download of an example through the adapter onto the emulated board.
 struct AdapterRun {
   DownloadOutcome outcome;
-  std::shared_ptr<EmulatedBoard> board = std::make_shared<EmulatedBoard>(kAddresslessPort);
+  std::shared_ptr<EmulatedBoard> board = std::make_shared<EmulatedBoard>(FakeFtdi::kModelBase);
   std::shared_ptr<FakeFtdi> bus = std::make_shared<FakeFtdi>();
 
   explicit AdapterRun(const std::function<void(FakeFtdi&)>& fault = {}) {

@@ -18,11 +18,20 @@ using namespace testing;
 
 const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 
+Settings SettingsFor(const std::string& dataFile) {
+  Settings settings;
+  SetDefaultSettings(settings);  // no port address: the adapter needs none
+  settings.dataFileName = dataFile;
+  return settings;
+}
+
 // The emulated board, every access noted: the reference for the adapter.
 class ReferenceProvider final : public PortProvider {
  public:
-  PortOpening Open(std::uint16_t address) override {
-    board = std::make_shared<EmulatedBoard>(address);
+  // Given no address, as the adapter is: the board answers where the
+  // link's accesses go.
+  PortOpening Open(std::optional<std::uint16_t> /*address*/) override {
+    board = std::make_shared<EmulatedBoard>(LinkAddress(SettingsFor({})));
     return {std::make_shared<Noting>(*this), {}};
   }
   bool UsesIoAddress() const override { return false; }
@@ -52,13 +61,6 @@ class ReferenceProvider final : public PortProvider {
     ReferenceProvider& p;
   };
 };
-
-Settings SettingsFor(const std::string& dataFile) {
-  Settings settings;
-  SetDefaultSettings(settings);  // no port address: the adapter needs none
-  settings.dataFileName = dataFile;
-  return settings;
-}
 
 DownloadOutcome OnAdapter(const std::string& dataFile, const FtdiOptions& options = {}) {
   FtdiProvider provider(options, SystemFtdi());

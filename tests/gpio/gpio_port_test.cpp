@@ -19,7 +19,7 @@ using SetCall = EmulatedChip::SetCall;
 class GpioPortTest : public ::testing::Test {
  protected:
   std::unique_ptr<GpioPort> Claim(const GpioOffsets& offsets = DefaultGpioOffsets()) {
-    GpioClaim claim = GpioPort::Claim(kernel, ReadGpioChip(*kernel, chipPath), offsets, 0x378);
+    GpioClaim claim = GpioPort::Claim(kernel, ReadGpioChip(*kernel, chipPath), offsets);
     EXPECT_TRUE(claim.port) << claim.error;
     return std::move(claim.port);
   }
@@ -120,7 +120,7 @@ TEST_F(GpioPortTest, AFailedSetOrGetIsKeptWithTheChipTheLinesAndTheReason) {
 
 TEST_F(GpioPortTest, ABusyLineIsNamedAndNothingIsHeld) {
   chip.HoldLine(22, "spi0 CS0");
-  GpioClaim claim = GpioPort::Claim(kernel, ReadGpioChip(*kernel, chipPath), DefaultGpioOffsets(), 0x378);
+  GpioClaim claim = GpioPort::Claim(kernel, ReadGpioChip(*kernel, chipPath), DefaultGpioOffsets());
   EXPECT_FALSE(claim.port);
   EXPECT_EQ(claim.failedStep, GpioStep::kRequest);
   EXPECT_EQ(claim.error, EBUSY);

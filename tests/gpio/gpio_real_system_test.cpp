@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,8 +133,8 @@ class RecordedBoardProvider final : public PortProvider {
     std::shared_ptr<EmulatedBoard> board_;
   };
 
-  PortOpening Open(std::uint16_t address) override {
-    board = std::make_shared<EmulatedBoard>(address);
+  PortOpening Open(std::optional<std::uint16_t> address) override {
+    board = std::make_shared<EmulatedBoard>(*address);
     recorder = std::make_shared<Recorder>(board);
     return {recorder, {}};
   }

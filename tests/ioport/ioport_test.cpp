@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, IoportRefusal, ::testing::ValuesIn(kRefusals),
 
 TEST(IoportBoardChoice, IoportIsABoardOfItsOwn) {
   const BoardChoice ioport = ChooseBoard("ioport");
-  EXPECT_TRUE(ioport.board);
-  EXPECT_FALSE(ioport.emulated);
+  ASSERT_TRUE(ioport.board);
+  EXPECT_EQ(ioport.board->Caption(), "");
   const BoardChoice unknown = ChooseBoard("ioport:378");
   EXPECT_FALSE(unknown.board);
   EXPECT_NE(unknown.error.find("ioport"), std::string::npos) << unknown.error;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -46,11 +47,11 @@ class TracedBoard final : public PortProvider {
  public:
   TracedBoard(RunSetup setup, std::filesystem::path vcd) : setup_(setup), vcd_(std::move(vcd)) {}
 
-  PortOpening Open(std::uint16_t address) override {
-    board_ = std::make_shared<EmulatedBoard>(address, setup_.board);
+  PortOpening Open(std::optional<std::uint16_t> address) override {
+    board_ = std::make_shared<EmulatedBoard>(*address, setup_.board);
     board_->SetFrameListener([this](const BoardFrame& frame) { frames_.push_back(frame); });
-    tracer_ = std::make_shared<TracingPort>(board_,
-                                            MakeTraceWriter(TraceFormat::kVcd, std::fopen(vcd_.c_str(), "w"), address));
+    tracer_ = std::make_shared<TracingPort>(
+        board_, MakeTraceWriter(TraceFormat::kVcd, std::fopen(vcd_.c_str(), "w"), *address));
     std::shared_ptr<PortIo> cable = tracer_;
     if (setup_.fault.kind != PortFault::Kind::kNone) cable = std::make_shared<FaultyPort>(tracer_, setup_.fault);
     return {std::make_shared<Counter>(*this, cable), {}};

@@ -213,6 +213,56 @@ TEST_F(DesktopSessionTest, HomeStartKeepsTheFileNamedFromTheStartDirectory) {
   EXPECT_TRUE(program.WaitFor(10s).has_value()) << "Alt+X did not end the program";
 }
 
+// A signal cancels a download under way as tavrenk-cli's cancel does: the
+// run ends through its normal end, the trace is put in place, and the
+// program exits (not dies) with 128 + the signal; without a download it
+// exits at once.
+TEST_F(DesktopSessionTest, TermAndHangUpCancelTheDownloadAndEndWithTheirStatus) {
+  ASSERT_TRUE(StartDisplay());
+  // A 1-Mbit load with its trace takes long enough to be signalled in.
+  scratch_.Write("big.rbt", RbtFile(PatternBytes(120000)));
+  scratch_.Write("tavrenk.cfg", "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=big.rbt\r\nPort=LPTx\r\nAddress=378\r\n");
+  std::vector<std::string> environment{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+  for (const char* name :
+       {"PATH", "HOME", "LANG", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  const std::filesystem::path trace = scratch_.Path() / "t.trace";
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path())) {
+      count += entry.path().filename().string().rfind("t.trace.new-", 0) == 0;
+    }
+    return count;
+  };
+  {
+    Child program({TAVRENK_GUI_PATH, "--board", "emulator", "--trace", "t.trace"}, environment, scratch_.Path());
+    const std::string main = WaitForWindow("^Tavrenk");
+    ASSERT_FALSE(main.empty()) << "the main window did not appear";
+    PressOn(main, "F6");
+    ASSERT_TRUE(Eventually([&] { return temporaries() > 0; }, 30s)) << "F6 started no download";
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitFor(30s).has_value()) << "SIGTERM did not end the program";
+    EXPECT_TRUE(WIFEXITED(program.WaitStatus())) << "the program died of the signal";
+    EXPECT_EQ(program.Wait(), 143);
+  }
+  EXPECT_EQ(temporaries(), 0);
+  const std::uintmax_t cancelled = std::filesystem::file_size(trace);
+  Child cli({TAVRENK_CLI_PATH, "write", "--board", "emulator", "--trace", "whole.trace"}, environment, scratch_.Path());
+  ASSERT_EQ(cli.WaitFor(60s), 0);
+  EXPECT_GT(cancelled, 0u);
+  EXPECT_LT(cancelled, std::filesystem::file_size(scratch_.Path() / "whole.trace")) << "the download was not cut short";
+
+  for (const auto& [signalNumber, status] : {std::pair{SIGHUP, 129}, std::pair{SIGTERM, 143}}) {
+    Child idle({TAVRENK_GUI_PATH, "--board", "emulator"}, environment, scratch_.Path());
+    ASSERT_FALSE(WaitForWindow("^Tavrenk").empty()) << "the main window did not appear";
+    idle.Signal(signalNumber);
+    ASSERT_TRUE(idle.WaitFor(10s).has_value()) << status;
+    EXPECT_TRUE(WIFEXITED(idle.WaitStatus())) << status;
+    EXPECT_EQ(idle.Wait(), status);
+  }
+}
+
 // The program run to its end: its exit status (or -1) and all it printed.
 // A prefix such as "env -u DISPLAY" runs it without a display.
 std::pair<int, std::string> RunToEnd(const std::string& arguments, const std::string& prefix = "") {

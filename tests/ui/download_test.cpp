@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "board/emulated_board.h"
 #include "engine/run.h"
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 class GatedPorts final : public PortProvider {
  public:
   GatedPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
-  PortOpening Open(std::uint16_t address) override {
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     std::unique_lock lock(mutex_);
     waiting_ = true;
     opened_.wait(lock, [this] { return released_; });
@@ -200,7 +201,7 @@ class GatedPorts final : public PortProvider {
 TEST_F(DownloadTest, LongDownloadKeepsTheWindowAliveAndTakesNoOtherCommand) {
   auto gated = std::make_unique<GatedPorts>();
   GatedPorts& gate = *gated;
-  Start(BoardChoice{MakeLocalBoard(std::move(gated)), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(gated), {}, "emulated board"), {}});
   Choose(Scratch().Write("design.mcs", McsFile(PatternBytes(3000))));
 
   int paints = 0;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "board/emulated_board.h"
 #include "ui/resources/program_resources.h"
@@ -47,7 +48,7 @@ class IterationTest : public UiTest {
 class HeldPorts final : public PortProvider {
  public:
   HeldPorts() : inner_(std::make_unique<EmulatorProvider>()) {}
-  PortOpening Open(std::uint16_t address) override {
+  PortOpening Open(std::optional<std::uint16_t> address) override {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return go_; });
     return inner_->Open(address);
@@ -71,7 +72,7 @@ class HeldPorts final : public PortProvider {
 TEST_F(IterationTest, CancelInTheProgressDialogStopsTheDownloadWithoutABox) {
   auto held = std::make_unique<HeldPorts>();
   HeldPorts& ports = *held;
-  Start(BoardChoice{MakeLocalBoard(std::move(held)), true, {}});
+  Start(BoardChoice{MakeLocalBoard(std::move(held), {}, "emulated board"), {}});
   Choose(Scratch().Write("big.rbt", RbtFile(PatternBytes(120000))));
   bool clicked = false;
   QTimer::singleShot(800, [&] {

@@ -243,10 +243,11 @@ TEST_F(SettingsDialogTest, PickingAListedPortFillsTheAddress) {
   ASSERT_TRUE(tree.Made());
   tree.Write("dev/parport0", "");
   tree.Write("dev/parport1", "");
-  App().SetPortLocations(
-      SystemParport(),
-      {WriteProcTree(tree, {Port("parport0", "888\t1912\n", {"lp"}), Port("parport1", "53264\t53248\n")}),
-       tree.PathOf("dev")});
+  BoardSeams seams = NoBoards();
+  seams.parportLocations = {
+      WriteProcTree(tree, {Port("parport0", "888\t1912\n", {"lp"}), Port("parport1", "53264\t53248\n")}),
+      tree.PathOf("dev")};
+  App().SetBoardSeams(seams);
   RunSetting([&](SettingsDialog& dialog) {
     QLabel* list = PortList(dialog);
     EXPECT_EQ(list->text().toStdString(),
@@ -268,7 +269,9 @@ TEST_F(SettingsDialogTest, GpioChipsFollowTheParallelPorts) {
   ASSERT_TRUE(tree.Made());
   tree.Write("dev/gpiochip0", "");
   tree.Write("dev/gpiochip1", "");
-  App().SetGpioRoot(tree.PathOf("dev"));
+  BoardSeams seams = NoBoards();
+  seams.gpioRoot = tree.PathOf("dev");
+  App().SetBoardSeams(seams);
   RunSetting([&](SettingsDialog& dialog) {
     EXPECT_EQ(PortList(dialog)->text().toStdString(),
               "This computer: no parallel port; GPIO chips: gpiochip0, gpiochip1");
@@ -283,7 +286,9 @@ TEST_F(SettingsDialogTest, ABoardWithoutAnAddressNamesTheAdaptersAndTakesAnyAddr
   auto bus = std::make_shared<FakeFtdi>();
   bus->Plug(0x6001, 1, 5, "A1B2C3D4");
   bus->Plug(0x6014, 3, 12, "");
-  App().SetFtdiSystem(bus);
+  BoardSeams seams = NoBoards();
+  seams.ftdi = bus;
+  App().SetBoardSeams(seams);
   RunSetting([&](SettingsDialog& dialog) {
     EXPECT_EQ(PortList(dialog)->text().toStdString(),
               "This computer: no parallel port; USB: FT232R A1B2C3D4 (--board ftdi:s:0x0403:0x6001:A1B2C3D4), "

@@ -171,7 +171,9 @@ TEST_P(DialogTextsTest, ControlsReadAsTheyShould) {
       } else {
         EXPECT_EQ(text, wanted);
       }
-      if (control.id != kNone) EXPECT_EQ(dialog->Control(control.id), controls[i]);
+      if (control.id != kNone) {
+        EXPECT_EQ(dialog->Control(control.id), controls[i]);
+      }
     }
     dialog->close();
   });

@@ -177,9 +177,7 @@ class UiTest : public ::testing::Test {
     app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile), std::move(outputs));
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
-    app_->SetPortLocations(SystemParport(), {(scratch_.Path() / "no-parport").string(), "/dev"});
-    app_->SetGpioRoot((scratch_.Path() / "no-gpio").string());
-    app_->SetFtdiSystem(std::make_shared<FakeFtdi>());
+    app_->SetBoardSeams(NoBoards());
     app_->InitInstance();
     SettleWindows();
     return *app_;
@@ -187,11 +185,19 @@ class UiTest : public ::testing::Test {
   SimulatorApp& Start(std::string_view boardText = "emulator") {
     return Start(boardText == "emulator" ? Emulator() : ChooseBoard(boardText));
   }
+  // A computer without a board of any kind.
+  BoardSeams NoBoards() const {
+    BoardSeams seams;
+    seams.parportLocations = {(scratch_.Path() / "no-parport").string(), "/dev"};
+    seams.gpioRoot = (scratch_.Path() / "no-gpio").string();
+    seams.ftdi = std::make_shared<FakeFtdi>();
+    return seams;
+  }
   // The emulated board, its provider kept for the test to look behind.
   BoardChoice Emulator() {
     auto provider = std::make_unique<EmulatorProvider>();
     emulator_ = provider.get();
-    return BoardChoice{MakeLocalBoard(std::move(provider), [this] { return emulator_->StoredBytes(); }), true, {}};
+    return BoardChoice{MakeEmulatedBoard(std::move(provider)), {}};
   }
   // The board of the last download of the board Emulator() made.
   std::shared_ptr<EmulatedBoard> LastBoard() const { return emulator_ ? emulator_->LastBoard() : nullptr; }

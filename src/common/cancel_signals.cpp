@@ -1,4 +1,4 @@
-#include "cli/cancel_signals.h"
+#include "common/cancel_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,6 @@
 namespace tavrenk {
 
 namespace {
-
-constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalExitBase = 128;
 
 CancelToken* gToken = nullptr;
 std::atomic<int> gSignal{0};
