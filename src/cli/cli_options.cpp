@@ -13,6 +13,7 @@
 #include "common/command_line.h"
 #include "common/memory_type.h"
 #include "common/settings.h"
+#include "engine/write_options.h"
 
 namespace tavrenk {
 
@@ -38,7 +39,9 @@ const std::string kWriteOptionsHelp =
     "  --no-config           do not read ./tavrenk.cfg\n"
     "  --progress=lines      progress on standard error as lines \"progress STAGE BYTES TOTAL\"\n"
     "                        (STAGE start, configure, send, check; TOTAL - when unknown), the\n"
-    "                        message, then \"result CODE\" (the whole result code, 0 on success)\n"
+    "                        message, then \"result CODE\" (the whole result code, 0 on success);\n"
+    "                        \"place line N RECORD\" or \"place byte N\" before the line that says\n"
+    "                        where a fault of the file was found\n"
     "  --watch               load, then load again each time DATAFILE changes, until interrupted;\n"
     "                        one line per load on standard output\n"
     "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
@@ -116,7 +119,7 @@ std::string SetFormat(CliOptions& options, const std::string& value) {
 }
 
 std::string SetProgress(CliOptions& options, const std::string& value) {
-  options.progressLines = value == "lines";
+  options.progressLines = value == kProgressLinesValue;
   return options.progressLines ? "" : "--progress takes lines, not \"" + value + "\"";
 }
 
@@ -145,34 +148,34 @@ std::string SetSize(CliOptions& options, const std::string& value) {
 
 // The options of write that take a value, and what each does with it.
 const std::map<std::string, Setter, std::less<>> kWriteOptions{
-    {"--memory", SetMemory},
-    {"--reset", SetReset},
-    {"--port", SetPort},
-    {"--board",
+    {std::string(kMemoryOption), SetMemory},
+    {std::string(kResetOption), SetReset},
+    {std::string(kPortOption), SetPort},
+    {std::string(kBoardOption),
      [](CliOptions& o, const std::string& v) {
        o.boardText = v;
        return std::string();
      }},
-    {"--trace",
+    {std::string(kTraceOption),
      [](CliOptions& o, const std::string& v) {
        o.traceFile = v;
        return std::string();
      }},
-    {"--dump",
+    {std::string(kDumpOption),
      [](CliOptions& o, const std::string& v) {
        o.dumpFile = v;
        return std::string();
      }},
-    {"--format", SetFormat},
-    {"--progress", SetProgress},
-    {"--settle", SetSettle},
-    {"--size", SetSize},
+    {std::string(kFormatOption), SetFormat},
+    {std::string(kProgressOption), SetProgress},
+    {std::string(kSettleOption), SetSettle},
+    {std::string(kSizeOption), SetSize},
 };
 
 // Options that take no value.
 const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
-    {"--no-config", &CliOptions::noConfig},
-    {"--watch", &CliOptions::watch},
+    {std::string(kNoConfigOption), &CliOptions::noConfig},
+    {std::string(kWatchOption), &CliOptions::watch},
 };
 
 constexpr std::string_view kCommandList = "(write, info, settings or ports)";

@@ -71,8 +71,11 @@ std::string TakeOutputs(const CliOptions& options, RunOutputs& outputs) {
   return {};
 }
 
-void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome) {
+// With progress lines, the place of a fault of the file comes as a line of
+// its own just before the hint that says it in words.
+void ReportOutcome(const Settings& settings, const DownloadOutcome& outcome, ProgressDisplay* display = nullptr) {
   if (!outcome.Succeeded()) PrintMessage(outcome.message);
+  if (display) display->WritePlace(outcome.place);
   if (const std::string_view hint = DownloadHint(settings, outcome); !hint.empty()) PrintMessage(hint);
 }
 
@@ -121,7 +124,7 @@ RunResult RunOnce(const CliOptions& options, const Settings& settings, const Run
   const std::unique_ptr<StandardInput> input = StandardInputFor(options, cancel, download);
   const DownloadOutcome outcome = RunOnBoard(*options.board.board, settings, outputs, download);
   display.Clear();
-  ReportOutcome(settings, outcome);
+  ReportOutcome(settings, outcome, &display);
   display.WriteResult(outcome.status);
   return {RunExitStatus(outcome), bytesRead};
 }

@@ -41,6 +41,10 @@ void ProgressDisplay::ShowOnTerminal(const DownloadProgress& p) {
 
 void ProgressDisplay::WriteLine(const DownloadProgress& p) { PutLine(ProgressLine(p)); }
 
+void ProgressDisplay::WritePlace(const FilePlace& place) {
+  if (mode_ == ProgressMode::kLines && place.unit != FilePlace::Unit::kNone) PutLine(PlaceLine(place));
+}
+
 void ProgressDisplay::WriteResult(int code) {
   if (mode_ == ProgressMode::kLines) PutLine(ResultLine(code));
 }

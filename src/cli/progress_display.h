@@ -23,6 +23,8 @@ class ProgressDisplay {
   ProgressCallback Callback();
   // Takes a terminal line away before a message is printed.
   void Clear();
+  // With kLines, the "place" line of a place in the data file, if any.
+  void WritePlace(const FilePlace& place);
   // With kLines, the closing "result CODE" line, after the message.
   void WriteResult(int code);
 

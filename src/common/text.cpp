@@ -54,4 +54,16 @@ std::string Quoted(std::string_view command) {
   return quoted;
 }
 
+std::string ShellQuoted(std::string_view word) {
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace tavrenk

@@ -44,4 +44,7 @@ std::string HexAddress(std::uint64_t address);
 // "text" in double quotes: a command for the user to type.
 std::string Quoted(std::string_view command);
 
+// One word for a POSIX shell, in single quotes.
+std::string ShellQuoted(std::string_view word);
+
 }  // namespace tavrenk

@@ -193,7 +193,8 @@ DownloadOutcome RunOnPort(const Settings& settings, PortIo& io, std::uint16_t po
   if (link.Cancelled()) return CancelledOutcome();
   return {CodeOf(result), DownloadMessage(result, settings.dataFileName, reason),
           FailureHint(result, report.place, settings.dataFileName,
-                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex))};
+                      fromSource ? std::nullopt : std::optional<std::uint8_t>(memoryIndex)),
+          report.place};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/data_format.h"
 #include "link/download_result.h"
 #include "link/port_provider.h"
+#include "loaders/transfer.h"
 
 namespace tavrenk {
 
@@ -41,6 +42,9 @@ struct DownloadOutcome {
   // The line shown after the message: where in the data file the fault
   // was found, or what would make the file fit; empty when there is none.
   std::string hint = {};
+  // Where a fault of the file was found, as data; the hint's first line says
+  // it in words.
+  FilePlace place = {};
 
   bool Succeeded() const { return status == kStatusSuccess; }
 };

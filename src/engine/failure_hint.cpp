@@ -6,7 +6,6 @@
 #include "common/memory_type.h"
 #include "common/text.h"
 #include "engine/dry_run.h"
-#include "ssh/ssh_target.h"
 
 namespace tavrenk {
 

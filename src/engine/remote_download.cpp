@@ -1,10 +1,16 @@
 #include "engine/remote_download.h"
 
+#include <charconv>
 #include <memory>
 
 #include "common/byte_source.h"
+#include "common/memory_type.h"
+#include "common/sigpipe_held.h"
 #include "common/text.h"
+#include "engine/data_file_info.h"
 #include "engine/progress_lines.h"
+#include "engine/run.h"
+#include "engine/write_options.h"
 #include "ssh/child_pump.h"
 #include "ssh/ssh_process.h"
 
@@ -12,33 +18,11 @@ namespace tavrenk {
 
 namespace {
 
-constexpr int kSshFailed = 255;        // ssh's own status for its failures
-constexpr int kCommandNotFound = 127;  // the remote shell's
-
-// What the far side said: its progress is relayed as it comes, its result
-// line gives the whole code, any other line is its message.
-class FarSide {
- public:
-  FarSide(const DownloadOptions& options, std::optional<std::uint64_t> total) : options_(options), total_(total) {}
-
-  void TakeLine(std::string line) {
-    const ProgressLineRead read = ReadProgressLine(line, total_);
-    if (read.progress) {
-      if (options_.progress) options_.progress(*read.progress);
-    } else if (read.result) {
-      result = read.result;
-    } else if (!line.empty()) {
-      messageLines.push_back(std::move(line));
-    }
-  }
-
-  std::optional<int> result;
-  std::vector<std::string> messageLines;
-
- private:
-  const DownloadOptions& options_;
-  std::optional<std::uint64_t> total_;
-};
+constexpr int kSshFailed = 255;          // ssh's own status for its failures
+constexpr int kCommandNotFound = 127;    // the remote shell's
+constexpr int kFirstSignalStatus = 129;  // a shell's 128 + N for a command ended by signal N
+constexpr int kLastSignalStatus = 128 + 64;
+constexpr std::size_t kCodeShown = 24;  // characters of a code that came back, at most
 
 std::string Joined(const std::vector<std::string>& lines) { return Join(lines, "\n"); }
 
@@ -48,75 +32,112 @@ DownloadOutcome Failure(DownloadResult result, const std::string& detail) {
   return {CodeOf(result), message};
 }
 
+DownloadOutcome Dropped(const std::string& detail) { return Failure(DownloadResult::kRemoteConnection, detail); }
+
 // ssh's own last words, with the destination once.
 std::string SshSaid(const SshTarget& target, const std::string& said) {
   const std::string destination = target.Destination();
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
 }
 
-// A code of the far side with its message, or the code's own when it said
-// none. The far side's message comes first, its hint after it, as here.
-DownloadOutcome FarOutcome(int code, const FarSide& far) {
-  if (far.messageLines.empty()) return {code, DownloadMessage(static_cast<DownloadResult>(code))};
-  const std::vector<std::string> after(far.messageLines.begin() + 1, far.messageLines.end());
-  return {code, far.messageLines.front(), Joined(after)};
+std::optional<int> CodeNumber(std::string_view text) {
+  int code = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return code;
 }
 
-// The far side read the data as its standard input; the place it names
-// is in the file sent from here.
-std::string LocalPlace(std::string hint, std::string_view fileName) {
-  const std::string farName = " of " + std::string(kStandardInputLabel);
-  const bool place = hint.starts_with("line ") || hint.starts_with("byte ");
-  if (const std::size_t at = hint.find(farName); place && at != std::string::npos) {
-    hint.replace(at, farName.size(), " of " + Printable(fileName));
+// "result 256" as it came back, cut when long.
+std::string ResultShown(std::string_view code) {
+  std::string shown = "\"result " + Printable(code.substr(0, kCodeShown));
+  return shown + (code.size() > kCodeShown ? "...\"" : "\"");
+}
+
+// What the run here knows of the data file, for the hint made here.
+struct LocalFile {
+  const Settings& settings;
+  bool named;  // read from its name here, so it can be read again
+};
+
+// A code of the far side with its message, or the code's own when it said
+// none. Its message comes first; then the hint by the rule of a run here,
+// from the place it gave and the file as it is named here; then the far
+// side's other hint lines.
+DownloadOutcome FarOutcome(int code, const ProgressLineReader& far, const LocalFile& local) {
+  const auto result = static_cast<DownloadResult>(code);
+  const std::vector<std::string> lines = far.MessageLines();
+  DownloadOutcome outcome{code, lines.empty() ? DownloadMessage(result) : lines.front()};
+  if (far.Place() && IsFileFault(result)) outcome.place = *far.Place();
+  const std::optional<std::uint8_t> memoryIndex =
+      local.named ? std::optional<std::uint8_t>(MemoryIndexOf(local.settings)) : std::nullopt;
+  outcome.hint = FailureHint(result, outcome.place, local.settings.dataFileName, memoryIndex);
+  for (std::size_t i = 1; i < lines.size(); ++i) AddHintLine(outcome, lines[i]);
+  return outcome;
+}
+
+// The far side's result line, checked: only a code a run gives is taken,
+// and a success only with the status that goes with it. The far side's own
+// cancel is no cancel here.
+DownloadOutcome FarResult(std::string_view codeText, int status, const ProgressLineReader& far, const SshTarget& target,
+                          const LocalFile& local) {
+  const std::optional<int> code = CodeNumber(codeText);
+  if (!code || !IsRunOutcome(*code)) {
+    return Dropped(target.Destination() + ": the far side answered " + ResultShown(codeText) +
+                   ", which is no result code");
   }
-  return hint;
+  if (*code == CodeOf(DownloadResult::kCancelled)) return Dropped("the download was cancelled on " + target.host);
+  if (*code == kStatusSuccess && status != kStatusSuccess) {
+    return Dropped(target.Destination() + ": the far side answered \"result 0\" but ended with status " +
+                   std::to_string(status));
+  }
+  return *code == kStatusSuccess ? DownloadOutcome{} : FarOutcome(*code, far, local);
 }
 
 // What the end of ssh means: the far side's result when it gave one and
 // ssh did not fail, else what ssh's own status tells.
-DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const FarSide& far, const SshTarget& target) {
+DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const ProgressLineReader& far, const SshTarget& target,
+                          const LocalFile& local) {
+  const std::vector<std::string> lines = far.MessageLines();
+  if (!exit.exited) return Dropped("ssh ended by signal " + std::to_string(exit.status));
   // A link that failed may have cut the stream short: what the far side
   // made of the rest is no result of the download.
-  const bool sshFailed = !exit.exited || exit.status == kSshFailed;
-  if (far.result && !sshFailed) return *far.result == kStatusSuccess ? DownloadOutcome{} : FarOutcome(*far.result, far);
-  const std::string said = far.messageLines.empty() ? std::string() : far.messageLines.back();
-  if (!exit.exited)
-    return Failure(DownloadResult::kRemoteConnection, "ssh ended by signal " + std::to_string(exit.status));
   if (exit.status == kSshFailed) {
-    const bool refused = Joined(far.messageLines).find("Permission denied") != std::string::npos;
+    const bool refused = Joined(lines).find("Permission denied") != std::string::npos;
     return Failure(refused ? DownloadResult::kRemoteLoginRefused : DownloadResult::kRemoteConnection,
-                   SshSaid(target, said));
+                   SshSaid(target, lines.empty() ? std::string() : lines.back()));
   }
+  if (far.Result()) return FarResult(*far.Result(), exit.status, far, target, local);
   if (exit.status == kCommandNotFound) return Failure(DownloadResult::kRemoteCliMissing, target.Destination());
   // A success is believed only with its result line.
-  if (exit.status == kStatusSuccess) {
-    return Failure(DownloadResult::kRemoteConnection, target.Destination() + ": the run ended without its result");
-  }
+  if (exit.status == kStatusSuccess) return Dropped(target.Destination() + ": the run ended without its result");
   // Ended before any run (its command line refused): its status and words.
-  return FarOutcome(exit.status, far);
+  if (exit.status == kStatusUsage) return FarOutcome(exit.status, far, local);
+  if (exit.status >= kFirstSignalStatus && exit.status <= kLastSignalStatus) {
+    return Dropped(target.Destination() + ": tavrenk-cli there was ended by signal " +
+                   std::to_string(exit.status - 128));
+  }
+  return Dropped(target.Destination() + ": the run there ended with status " + std::to_string(exit.status) +
+                 " and no result");
 }
 
 }  // namespace
 
 std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format,
-                                            std::optional<std::uint64_t> size) {
-  std::vector<std::string> words{"tavrenk-cli",
-                                 "write",
-                                 "-",
-                                 "--format",
-                                 std::string(FormatName(format)),
-                                 "--no-config",
-                                 "--memory",
-                                 std::to_string(MemoryIndexOf(settings)),
-                                 "--reset",
-                                 ResetIndexOf(settings) == 0 ? "low" : "high",
-                                 "--port",
-                                 settings.portAddress,
-                                 "--board",
-                                 target.board,
-                                 "--progress=lines"};
-  if (size) words.insert(words.end(), {"--size", std::to_string(*size)});
+                                            bool usesIoAddress, std::optional<std::uint64_t> size) {
+  std::vector<std::string> words{
+      "tavrenk-cli",
+      "write",
+      "-",
+      OptionWord(kFormatOption, FormatName(format)),
+      std::string(kNoConfigOption),
+      OptionWord(kMemoryOption, std::to_string(MemoryIndexOf(settings))),
+      OptionWord(kResetOption, kResetPolarityLabels[ResetIndexOf(settings)]),
+  };
+  // A board there without an address gets none, whatever this side holds.
+  if (usesIoAddress) words.push_back(OptionWord(kPortOption, settings.portAddress));
+  words.push_back(OptionWord(kBoardOption, target.board));
+  words.push_back(OptionWord(kProgressOption, kProgressLinesValue));
+  if (size) words.push_back(OptionWord(kSizeOption, std::to_string(*size)));
   return words;
 }
 
@@ -151,16 +172,18 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
   const SigpipeHeld sigpipeHeld;
   std::string error;
   const std::unique_ptr<ChildPipes> ssh = ChildPipes::Start(
-      SshProgram(), SshArguments(target, RemoteCommandWords(target, settings, format, size), !options.mayPrompt),
+      SshProgram(),
+      SshArguments(target, RemoteCommandWords(target, settings, format, usesIoAddress, size), !options.mayPrompt),
       error);
   if (!ssh) return Failure(DownloadResult::kSshUnavailable, error);
-  FarSide far(options, data->Size());
+  ProgressLineReader far(options.progress, data->Size());
   const PumpHooks hooks{[&options] { return CancelAsked(options.cancel); },
-                        [&far](std::string line) { far.TakeLine(std::move(line)); },
+                        [&far](std::string_view bytes) { far.Take(bytes); },
                         // The same check as a local run's, before the far side may finish.
                         [data] { return !data->ChangedSinceOpen(); }};
   const PumpResult pumped = PumpChild(*ssh, *data, hooks);
   const ChildPipes::Exit exit = ssh->Wait();
+  far.End();
   if (CancelAsked(options.cancel)) return CancelledOutcome();
   if (pumped.readError != 0) {
     return {CodeOf(DownloadResult::kReadError),
@@ -170,9 +193,7 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
     return {CodeOf(DownloadResult::kDataFileChanged),
             DownloadMessage(DownloadResult::kDataFileChanged, settings.dataFileName)};
   }
-  DownloadOutcome outcome = OutcomeOf(exit, far, target);
-  outcome.hint = LocalPlace(std::move(outcome.hint), settings.dataFileName);
-  return outcome;
+  return OutcomeOf(exit, far, target, LocalFile{settings, file != nullptr});
 }
 
 }  // namespace tavrenk

@@ -17,10 +17,11 @@ namespace tavrenk {
 DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
                                bool usesIoAddress);
 
-// The remote tavrenk-cli's words for these settings (checked before); size,
-// when known, is the whole data's.
+// The remote tavrenk-cli's words for these settings (checked before), each
+// option with its value in one word; the address only for a board that
+// uses one. size, when known, is the whole data's.
 std::vector<std::string> RemoteCommandWords(const SshTarget& target, const Settings& settings, DataFormat format,
-                                            std::optional<std::uint64_t> size = std::nullopt);
+                                            bool usesIoAddress, std::optional<std::uint64_t> size = std::nullopt);
 
 // What the ssh client is given: its own options, "--", the destination,
 // and the remote command line with each word quoted.

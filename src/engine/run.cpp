@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "common/output_file.h"
+#include "common/sigpipe_held.h"
 #include "settings/settings_file.h"
-#include "ssh/child_pump.h"
 
 namespace tavrenk {
 

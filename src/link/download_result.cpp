@@ -24,9 +24,17 @@ enum class StatusKind : std::uint8_t {
   kFileFault,  // a fault of the data file's content, which the loader can place
 };
 
+// Where a status comes from.
+enum class StatusOrigin : std::uint8_t {
+  kResult,   // a DownloadResult code, of the download itself
+  kRun,      // the run's checks and outputs around the download (RunOnBoard)
+  kProgram,  // a program's own, never a run's outcome
+};
+
 struct StatusRow {
   int status;
   int exitStatus;
+  StatusOrigin origin;
   std::string_view message;  // empty where the outcome words it itself
   StatusKind kind = StatusKind::kPlain;
   StatusHelp help = {};  // none: the status is not told in tavrenk-cli's help
@@ -41,6 +49,9 @@ constexpr std::string_view kOnly256k = "Size of memory of the simulator hardware
 constexpr StatusHelp kLoaderCode{"the download's result code (110, 203: no answer from the board)", ""};
 constexpr StatusHelp kBitCode{"a .bit file's result code", ""};
 constexpr std::string_view kSshGroup = "ssh board:";
+constexpr StatusOrigin kResult = StatusOrigin::kResult;
+constexpr StatusOrigin kRun = StatusOrigin::kRun;
+constexpr StatusOrigin kProgram = StatusOrigin::kProgram;
 constexpr StatusKind kPlain = StatusKind::kPlain;
 constexpr StatusKind kNamesFile = StatusKind::kNamesFile;
 constexpr StatusKind kFileFault = StatusKind::kFileFault;
@@ -49,77 +60,96 @@ constexpr int Code(DownloadResult result) { return CodeOf(result); }
 
 // In the order of the help.
 constexpr std::array kStatuses{
-    StatusRow{kStatusSuccess, 0, "", kPlain, {"", "success"}},
+    StatusRow{kStatusSuccess, 0, kResult, "", kPlain, {"", "success"}},
     StatusRow{Code(DownloadResult::kCannotOpenFile),
               20,
+              kResult,
               "Can't open data file",
               kNamesFile,
               {"", "data file cannot be opened (or is not a regular file)"}},
-    StatusRow{kStatusUnexpectedFormat, 21, kUnexpectedFormatMessage, kPlain, {"", "not an MCS, RBT or BIT file"}},
-    StatusRow{kStatusPortAddress, 22, kPortAddressMessage, kPlain, {"", "port address rejected"}},
     StatusRow{
-        Code(DownloadResult::kReadError), 23, "Error reading data file", kNamesFile, {"", "data file read error"}},
+        kStatusUnexpectedFormat, 21, kResult, kUnexpectedFormatMessage, kPlain, {"", "not an MCS, RBT or BIT file"}},
+    StatusRow{kStatusPortAddress, 22, kRun, kPortAddressMessage, kPlain, {"", "port address rejected"}},
+    StatusRow{Code(DownloadResult::kReadError),
+              23,
+              kResult,
+              "Error reading data file",
+              kNamesFile,
+              {"", "data file read error"}},
     StatusRow{Code(DownloadResult::kDataFileChanged),
               24,
+              kResult,
               "The data file changed while it was being read",
               kPlain,
               {"", "data file changed while it was read"}},
-    StatusRow{kStatusPortUnavailable, 30, "", kPlain, {"", "port cannot be opened"}},
-    StatusRow{Code(DownloadResult::kMcsIllegalCharacter), 101, kIllegalCharacter, kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsLineLength), 102, "Error in file: Error in line length", kFileFault,
+    StatusRow{kStatusPortUnavailable, 30, kRun, "", kPlain, {"", "port cannot be opened"}},
+    StatusRow{Code(DownloadResult::kMcsIllegalCharacter), 101, kResult, kIllegalCharacter, kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsLineLength), 102, kResult, "Error in file: Error in line length", kFileFault,
               kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsLineHeader), 103, "Error in file: Error in line header", kFileFault,
+    StatusRow{Code(DownloadResult::kMcsLineHeader), 103, kResult, "Error in file: Error in line header", kFileFault,
               kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsData), 104, "Error in file: Error in data", kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsKeyword), 105, "Error in file: Error in keyword", kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsChecksum), 106, "Error in file: Error in checksum", kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsFirstLine), 107, "Error in file: First line not found", kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsAddress), 108, "Error in file: Error in address", kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsLastLine), 109, kLastLine, kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kCommunication), 110, kCommunication, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMemoryTooSmall), 111, kTooSmall, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kMcsOnly256k), 112, kOnly256k, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtIllegalCharacter), 201, kIllegalCharacter, kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtLastLine), 202, kLastLine, kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtCommunication), 203, kCommunication, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtMemoryTooSmall), 204, kTooSmall, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtOnly256k), 205, kOnly256k, kPlain, kLoaderCode},
-    StatusRow{Code(DownloadResult::kRbtBitCount), 206, "Error in file: Number of bits differs from the Bits: line",
-              kFileFault, kLoaderCode},
-    StatusRow{Code(DownloadResult::kBitNotABitstream), 151, "Error in file: Not a bitstream file", kFileFault,
+    StatusRow{Code(DownloadResult::kMcsData), 104, kResult, "Error in file: Error in data", kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsKeyword), 105, kResult, "Error in file: Error in keyword", kFileFault,
+              kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsChecksum), 106, kResult, "Error in file: Error in checksum", kFileFault,
+              kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsFirstLine), 107, kResult, "Error in file: First line not found", kFileFault,
+              kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsAddress), 108, kResult, "Error in file: Error in address", kFileFault,
+              kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsLastLine), 109, kResult, kLastLine, kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kCommunication), 110, kResult, kCommunication, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kMemoryTooSmall), 111, kResult, kTooSmall, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kMcsOnly256k), 112, kResult, kOnly256k, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtIllegalCharacter), 201, kResult, kIllegalCharacter, kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtLastLine), 202, kResult, kLastLine, kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtCommunication), 203, kResult, kCommunication, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtMemoryTooSmall), 204, kResult, kTooSmall, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtOnly256k), 205, kResult, kOnly256k, kPlain, kLoaderCode},
+    StatusRow{Code(DownloadResult::kRbtBitCount), 206, kResult,
+              "Error in file: Number of bits differs from the Bits: line", kFileFault, kLoaderCode},
+    StatusRow{Code(DownloadResult::kBitNotABitstream), 151, kResult, "Error in file: Not a bitstream file", kFileFault,
               kBitCode},
-    StatusRow{Code(DownloadResult::kBitHeaderCut), 152, "Error in file: Header cut short", kFileFault, kBitCode},
-    StatusRow{Code(DownloadResult::kBitNoBitstream), 153, "Error in file: No bitstream in the header", kFileFault,
+    StatusRow{Code(DownloadResult::kBitHeaderCut), 152, kResult, "Error in file: Header cut short", kFileFault,
               kBitCode},
-    StatusRow{Code(DownloadResult::kBitUnknownField), 154, "Error in file: Unknown header field", kFileFault, kBitCode},
-    StatusRow{Code(DownloadResult::kBitDataCut), 155, "Error in file: Bitstream cut short", kFileFault, kBitCode},
+    StatusRow{Code(DownloadResult::kBitNoBitstream), 153, kResult, "Error in file: No bitstream in the header",
+              kFileFault, kBitCode},
+    StatusRow{Code(DownloadResult::kBitUnknownField), 154, kResult, "Error in file: Unknown header field", kFileFault,
+              kBitCode},
+    StatusRow{Code(DownloadResult::kBitDataCut), 155, kResult, "Error in file: Bitstream cut short", kFileFault,
+              kBitCode},
     StatusRow{Code(DownloadResult::kSshUnavailable),
               41,
+              kResult,
               "Can't start ssh to reach the board's computer",
               kPlain,
               {kSshGroup, "no ssh"}},
     StatusRow{Code(DownloadResult::kRemoteLoginRefused),
               42,
+              kResult,
               "The board's computer refused the ssh login; set up a key for it (ssh-keygen, then "
               "ssh-copy-id USER@HOST) and try ssh USER@HOST once by hand",
               kPlain,
               {kSshGroup, "login refused"}},
     StatusRow{Code(DownloadResult::kRemoteConnection),
               43,
+              kResult,
               "The ssh connection to the board's computer failed or was dropped",
               kPlain,
               {kSshGroup, "connection failed or dropped"}},
     StatusRow{Code(DownloadResult::kRemoteCliMissing),
               44,
+              kResult,
               "tavrenk-cli was not found on the board's computer; install Tavrenk there",
               kPlain,
               {kSshGroup, "no tavrenk-cli there"}},
-    StatusRow{kStatusUsage, 64, "", kPlain, {"", "usage error"}},
-    StatusRow{kStatusCantWatch, 66, "", kPlain, {"", "--watch cannot watch the folder"}},
-    StatusRow{kStatusOutputNotWritten, 73, "", kPlain, {"", "trace or dump file cannot be written"}},
-    StatusRow{kStatusNoDisplay, 69, ""},
+    StatusRow{kStatusUsage, 64, kRun, "", kPlain, {"", "usage error"}},
+    StatusRow{kStatusCantWatch, 66, kProgram, "", kPlain, {"", "--watch cannot watch the folder"}},
+    StatusRow{kStatusOutputNotWritten, 73, kRun, "", kPlain, {"", "trace or dump file cannot be written"}},
+    StatusRow{kStatusNoDisplay, 69, kProgram, ""},
     StatusRow{Code(DownloadResult::kCancelled),
               kExitBySignal,
+              kResult,
               "Download cancelled: the target stays in reset",
               kPlain,
               {"", "cancelled"}},
@@ -224,6 +254,11 @@ bool IsFileFault(int status) {
 int ExitStatusOf(int status) {
   const StatusRow* row = FindStatus(status);
   return row ? row->exitStatus : status;
+}
+
+bool IsRunOutcome(int status) {
+  const StatusRow* row = FindStatus(status);
+  return row && row->origin != StatusOrigin::kProgram;
 }
 
 std::string DownloadMessage(DownloadResult result, std::string_view fileName, int errorNumber) {

@@ -76,6 +76,10 @@ inline bool IsFileFault(DownloadResult result) { return IsFileFault(CodeOf(resul
 // outside the table leaves as it is; kExitBySignal for a cancel.
 int ExitStatusOf(int status);
 
+// Whether a run can end with the status: a result code, or one of the
+// run's own statuses (22, 30, 64, 73), not a program's own (66, 69).
+bool IsRunOutcome(int status);
+
 // The text shown for a failed download. Codes about the data file name it
 // and give the system's reason (errorNumber, an errno value).
 std::string DownloadMessage(DownloadResult result, std::string_view fileName = {}, int errorNumber = 0);

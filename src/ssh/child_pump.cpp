@@ -1,33 +1,31 @@
 #include "ssh/child_pump.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <span>
+#include <thread>
 
 namespace tavrenk {
 
 namespace {
 
 constexpr int kPollMs = 50;  // how soon a stop is seen while waiting on the child
-
-sigset_t PipeOnly() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  return set;
-}
+// How long a child asked to end (SIGTERM) may take before it is killed.
+constexpr std::chrono::milliseconds kEndGrace{1000};
 
 class Pump {
  public:
   Pump(ChildPipes& child, ByteSource& data, const PumpHooks& hooks) : child_(child), data_(data), hooks_(hooks) {}
 
   PumpResult Run() {
-    while (child_.Error() >= 0 || child_.Output() >= 0) {
-      if (!stopped_ && hooks_.stopAsked && hooks_.stopAsked()) Stop();
+    while (!result_.stopped && (child_.Error() >= 0 || child_.Output() >= 0)) {
+      if (hooks_.stopAsked && hooks_.stopAsked()) {
+        Stop();
+        break;
+      }
       const bool sending = child_.Input() >= 0;
       const bool wantData = sending && Sendable() == 0 && !ended_;
       if (sending && ended_ && Sendable() == 0) child_.CloseInput();  // the whole data is there
@@ -35,6 +33,7 @@ class Pump {
                                 pollfd{wantData ? data_.Descriptor() : -1, POLLIN, 0},
                                 pollfd{child_.Error(), POLLIN, 0}, pollfd{child_.Output(), POLLIN, 0}};
       if (wantData && data_.Descriptor() < 0) TakeData();
+      if (result_.stopped) break;
       const int ready = ::poll(fds.data(), fds.size(), kPollMs);
       // A process the child left behind (an ssh connection master) may hold
       // its pipes open: once the child has ended and they are quiet, all it
@@ -42,11 +41,11 @@ class Pump {
       if (ready == 0 && child_.Ended()) break;
       if (ready <= 0) continue;
       if (fds[1].revents != 0) TakeData();
+      if (result_.stopped) break;
       if (fds[0].revents != 0) SendSome();
       if (fds[2].revents != 0) ReadErrorStream();
       if (fds[3].revents != 0) DrainOutput();
     }
-    if (!errText_.empty()) TakeLine(errText_);
     return result_;
   }
 
@@ -57,10 +56,20 @@ class Pump {
     return released_ || pending == 0 ? pending : pending - 1;
   }
 
+  // Whatever the child still says would only be drained: it is asked to
+  // end, killed when it does not, and reaped; its pipes close here.
   void Stop() {
-    stopped_ = true;
+    result_.stopped = true;
     child_.CloseInput();
     child_.Terminate();
+    for (auto waited = std::chrono::milliseconds(0); !child_.Ended() && waited < kEndGrace;
+         waited += std::chrono::milliseconds(kPollMs)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    if (!child_.Ended()) child_.Kill();
+    child_.Wait();
+    child_.CloseOutput();
+    child_.CloseError();
   }
 
   void TakeData() {
@@ -93,29 +102,18 @@ class Pump {
   }
 
   void ReadErrorStream() {
-    char chunk[4096];
-    const ssize_t n = ::read(child_.Error(), chunk, sizeof chunk);
+    const ssize_t n = ::read(child_.Error(), chunk_.data(), chunk_.size());
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
       child_.CloseError();
       return;
     }
-    if (n < 0) return;
-    errText_.append(chunk, static_cast<std::size_t>(n));
-    for (auto lf = errText_.find('\n'); lf != std::string::npos; lf = errText_.find('\n')) {
-      TakeLine(errText_.substr(0, lf));
-      errText_.erase(0, lf + 1);
-    }
+    if (n > 0 && hooks_.error) hooks_.error(std::string_view(chunk_.data(), static_cast<std::size_t>(n)));
   }
 
+  // The child's standard output carries nothing for us.
   void DrainOutput() {
-    char chunk[4096];
-    const ssize_t n = ::read(child_.Output(), chunk, sizeof chunk);
+    const ssize_t n = ::read(child_.Output(), chunk_.data(), chunk_.size());
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) child_.CloseOutput();
-  }
-
-  void TakeLine(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (hooks_.errorLine) hooks_.errorLine(std::move(line));
   }
 
   ChildPipes& child_;
@@ -123,27 +121,13 @@ class Pump {
   const PumpHooks& hooks_;
   std::array<char, 16384> buffer_{};
   std::size_t at_ = 0, filled_ = 0;
-  bool ended_ = false;     // the data source said it has no more
-  bool released_ = false;  // and the owner agreed: the last byte may go
-  bool stopped_ = false;
-  std::string errText_;
+  bool ended_ = false;               // the data source said it has no more
+  bool released_ = false;            // and the owner agreed: the last byte may go
+  std::array<char, 16384> chunk_{};  // what the child said, one read
   PumpResult result_;
 };
 
 }  // namespace
-
-SigpipeHeld::SigpipeHeld() {
-  const sigset_t pipeOnly = PipeOnly();
-  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous_);
-}
-
-SigpipeHeld::~SigpipeHeld() {
-  const sigset_t pipeOnly = PipeOnly();
-  const timespec now{0, 0};
-  while (sigtimedwait(&pipeOnly, nullptr, &now) == SIGPIPE) {
-  }
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
 
 PumpResult PumpChild(ChildPipes& child, ByteSource& data, const PumpHooks& hooks) {
   return Pump(child, data, hooks).Run();

@@ -106,6 +106,10 @@ void ChildPipes::Terminate() const {
   if (!waited_) ::kill(pid_, SIGTERM);
 }
 
+void ChildPipes::Kill() const {
+  if (!waited_) ::kill(pid_, SIGKILL);
+}
+
 ChildPipes::Exit ChildPipes::Wait() {
   if (waited_) return exit_;
   int wstatus = 0;

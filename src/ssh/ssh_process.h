@@ -28,6 +28,7 @@ class ChildPipes {
   void CloseError();
 
   void Terminate() const;  // SIGTERM
+  void Kill() const;       // SIGKILL
   struct Exit {
     bool exited = false;  // false: a signal ended it
     int status = 0;       // the exit status, or the signal

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -45,18 +47,6 @@ std::optional<SshTarget> ParseSshTarget(std::string_view text, std::string& erro
   target.host = std::string(destination);
   if (error = CheckPart(target.host, "host", IsNameCharacter); !error.empty()) return std::nullopt;
   return target;
-}
-
-std::string ShellQuoted(std::string_view word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 std::string ShellCommand(const std::vector<std::string>& words) {

@@ -24,9 +24,6 @@ inline constexpr std::string_view kRemoteDefaultBoard = "parport";
 // or shell characters is refused, with the reason in error.
 std::optional<SshTarget> ParseSshTarget(std::string_view text, std::string& error);
 
-// One word for a POSIX shell, in single quotes.
-std::string ShellQuoted(std::string_view word);
-
 // The command line for the remote shell: each word quoted.
 std::string ShellCommand(const std::vector<std::string>& words);
 

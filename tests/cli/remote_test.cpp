@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/progress_lines.h"
 #include "support/child_process.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
@@ -23,7 +24,9 @@ const std::string kExamples = TAVRENK_EXAMPLES_DIR;
 // 2000 bytes), killed, silent (ends at once with 0), leftover (runs it,
 // then leaves a process holding ssh's output and error open until the file
 // "released" appears, as a connection master can; it notes its end in
-// "leftover-ended").
+// "leftover-ended"), far (runs STANDIN_FAR in place of the remote command:
+// a far side that answers as it likes), stubborn (the same, deaf to
+// SIGTERM).
 constexpr const char* kStandIn = R"(#!/bin/sh
 : > ssh-args
 for a in "$@"; do printf '%s\n' "$a" >> ssh-args; done
@@ -45,6 +48,8 @@ case "$STANDIN_MODE" in
     sh -c "$command"; status=$?
     (i=0; while [ ! -e released ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done; : > leftover-ended) &
     exit $status ;;
+  far) sh -c "$STANDIN_FAR"; exit $? ;;
+  stubborn) trap '' TERM; sh -c "$STANDIN_FAR"; exit $? ;;
   *) exec sh -c "$command" ;;
 esac
 )";
@@ -63,16 +68,18 @@ class RemoteTest : public ::testing::Test {
 
   // tavrenk-cli write ARGS with the stand-in as ssh and, unless withoutCli,
   // the tavrenk-cli under test on PATH for the "remote" side.
-  ChildProcess Start(std::vector<std::string> args, const std::string& mode = "run", bool withoutCli = false) {
+  ChildProcess Start(std::vector<std::string> args, const std::string& mode = "run", bool withoutCli = false,
+                     const std::string& farSide = "") {
     args.insert(args.begin(), {TAVRENK_CLI_PATH, "write"});
     const std::string cliFolder = std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string();
     env_ = {"TAVRENK_SSH=" + (dir_.Path() / "ssh-standin").string(), "STANDIN_MODE=" + mode,
-            "STANDIN_FILE=" + (dir_.Path() / "big.mcs").string(),
+            "STANDIN_FILE=" + (dir_.Path() / "big.mcs").string(), "STANDIN_FAR=" + farSide,
             "PATH=" + (withoutCli ? std::string() : cliFolder + ":") + "/usr/bin:/bin"};
     return ChildProcess(args, dir_.Path(), env_);
   }
-  Result Run(const std::vector<std::string>& args, const std::string& mode = "run", bool withoutCli = false) {
-    ChildProcess child = Start(args, mode, withoutCli);
+  Result Run(const std::vector<std::string>& args, const std::string& mode = "run", bool withoutCli = false,
+             const std::string& farSide = "") {
+    ChildProcess child = Start(args, mode, withoutCli, farSide);
     child.CloseInput();
     std::string err = child.RestOfErr();
     return {child.Wait(), std::move(err)};
@@ -103,20 +110,21 @@ TEST_F(RemoteTest, RunsTheDownloadThereAndRelaysItsProgress) {
   EXPECT_EQ(SshArgs(),
             (std::vector<std::string>{
                 "-T", "-e", "none", "-o", "ServerAliveInterval=10", "-o", "ServerAliveCountMax=3", "--", "anna@lab-pc",
-                "'tavrenk-cli' 'write' '-' '--format' 'rbt' '--no-config' '--memory' '4' '--reset' "
-                "'high' '--port' '278' '--board' 'emulator' '--progress=lines' '--size' '" +
+                "'tavrenk-cli' 'write' '-' '--format=rbt' '--no-config' '--memory=4' '--reset=High' "
+                "'--port=278' '--board=emulator' '--progress=lines' '--size=" +
                     size + "'"}));
 }
 
-// A board without an I/O address there needs none here: the run goes to the
-// far side with the address as it is, unset.
+// A board without an I/O address there needs none here, and the far side
+// is given none: neither the unset one nor one of tavrenk.cfg.
 TEST_F(RemoteTest, AnAddresslessBoardThereSkipsTheAddressCheckHere) {
   if (std::filesystem::exists("/dev/gpiochip0")) GTEST_SKIP() << "this machine has a GPIO chip";
   const Result gpio = Run({kBlinky, "--board", "ssh:pi:gpio", "--no-config"});
   EXPECT_EQ(gpio.status, 30) << gpio.err;
   EXPECT_EQ(gpio.err.rfind("No GPIO chip on this computer: /dev has no gpiochipN.", 0), 0u) << gpio.err;
   ASSERT_FALSE(SshArgs().empty());
-  EXPECT_NE(SshArgs().back().find("'--port' '   ' '--board' 'gpio'"), std::string::npos) << SshArgs().back();
+  EXPECT_EQ(SshArgs().back().find("--port"), std::string::npos) << SshArgs().back();
+  EXPECT_NE(SshArgs().back().find("'--reset=Low' '--board=gpio'"), std::string::npos) << SshArgs().back();
 
   std::filesystem::remove(dir_.Path() / "ssh-args");
   const Result parport = Run({kBlinky, "--board", "ssh:pi:parport", "--no-config"});
@@ -211,6 +219,75 @@ TEST_F(RemoteTest, OutcomesComeBackWithTheirOwnMessageAndStatus) {
   }
 }
 
+// What the far side answers is checked, not believed: a code no run gives,
+// its own cancel and its end by a signal fail here with 43 and say what
+// came back; its output is held bounded; a cancel here ends it at once,
+// however much it still says and whether or not it heeds SIGTERM.
+TEST_F(RemoteTest, TheFarSidesAnswerIsCheckedBeforeItIsTaken) {
+  const std::string dropped = "The ssh connection to the board's computer failed or was dropped (";
+  const std::string xs(64 * 1024, 'x');
+  const std::string chatter = "Error in communication with Simulator";
+  const std::size_t unkept = 1000000 - ProgressLineReader::kMostMessageLines;
+  std::string chattered;
+  for (std::size_t i = 0; i < ProgressLineReader::kMostMessageLines; ++i) chattered += chatter + "\n";
+  chattered += "... " + std::to_string(unkept) + " more lines (" + std::to_string(unkept * chatter.size()) +
+               " bytes) not shown\n";
+  const struct Case {
+    const char* name;
+    std::string farSide;  // a shell script standing for the far side's run
+    int status;
+    std::string err;
+    bool cancelHere = false;  // Ctrl-C here once the far side has started ("far-started")
+  } cases[] = {
+      {"a code outside the table", "echo 'Download failed with error code 256' >&2; echo 'result 256' >&2", 43,
+       dropped + "lab: the far side answered \"result 256\", which is no result code)\n"},
+      {"a table's code beyond 16 bits", "echo 'result 65556' >&2", 43,
+       dropped + "lab: the far side answered \"result 65556\", which is no result code)\n"},
+      {"a code beyond any integer", "echo 'result 1234567890123456789012345678901234567890' >&2", 43,
+       dropped + "lab: the far side answered \"result 123456789012345678901234...\", which is no result code)\n"},
+      {"a negative code", "echo 'result -256' >&2; exit 0", 43,
+       dropped + "lab: the far side answered \"result -256\", which is no result code)\n"},
+      {"a success with a failed status", "echo 'result 0' >&2; exit 3", 43,
+       dropped + "lab: the far side answered \"result 0\" but ended with status 3)\n"},
+      {"the far side's own cancel",
+       "echo 'Download cancelled: the target stays in reset' >&2; echo 'result 40' >&2; exit 130", 43,
+       dropped + "the download was cancelled on lab)\n"},
+      {"the far side killed", "kill -9 $$", 43, dropped + "lab: tavrenk-cli there was ended by signal 9)\n"},
+      {"another status without a result", "echo 'cannot execute' >&2; exit 126", 43,
+       dropped + "lab: the run there ended with status 126 and no result)\n"},
+      {"a line of 64 MB", "head -c 67108864 /dev/zero | tr '\\0' x >&2; printf '\\nresult 110\\n' >&2; exit 110", 110,
+       xs + "... (" + std::to_string(64 * 1024 * 1024 - xs.size()) + " more bytes not shown)\n"},
+      {"a million lines", "yes '" + chatter + "' | head -n 1000000 >&2; echo 'result 110' >&2; exit 110", 110,
+       chattered},
+      // yes ends by SIGPIPE (141) once nobody reads it, by its timeout (124)
+      // if its output were drained until then.
+      {"endless output, cancelled here", ": > far-started; timeout 60 yes noise >&2; echo $? > far-ended", 130,
+       "Download cancelled: the target stays in reset\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.Path() / "far-ended");
+    ChildProcess child = Start({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"},
+                               c.cancelHere ? "stubborn" : "far", false, c.farSide);
+    child.CloseInput();
+    if (c.cancelHere) {
+      for (int i = 0; i < 200 && !std::filesystem::exists(dir_.Path() / "far-started"); ++i) {
+        std::this_thread::sleep_for(50ms);
+      }
+      child.Signal(SIGINT);
+    }
+    EXPECT_EQ(child.RestOfErr(), c.err);
+    EXPECT_EQ(child.Wait(), c.status);
+    if (!c.cancelHere) continue;
+    std::string ended;
+    for (int i = 0; i < 200 && ended.empty(); ++i) {
+      std::this_thread::sleep_for(50ms);
+      if (std::filesystem::exists(dir_.Path() / "far-ended")) ended = ReadWholeFile(dir_.Path() / "far-ended");
+    }
+    EXPECT_EQ(ended, "141\n");
+  }
+}
+
 TEST_F(RemoteTest, SshsOutcomeDoesNotWaitForAProcessItLeftBehind) {
   const Result run = Run({kBlinky, "--board", "ssh:lab:emulator", "--port", "378", "--no-config"}, "leftover");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "leftover-ended"));
@@ -241,10 +318,23 @@ TEST_F(RemoteTest, ABoardWithoutAnAddressThereNeedsNoneOnEitherSide) {
   EXPECT_EQ(run.err, "No FTDI adapter " + board + ": libftdi finds no such device (unplugged, or another id).\n" +
                          board + ": libftdi: device not found (-3)\n");
   ASSERT_FALSE(SshArgs().empty());
-  EXPECT_NE(SshArgs().back().find("'--port' '   ' '--board' '" + board + "'"), std::string::npos) << SshArgs().back();
+  EXPECT_EQ(SshArgs().back().find("--port"), std::string::npos) << SshArgs().back();
+  EXPECT_NE(SshArgs().back().find("'--board=" + board + "'"), std::string::npos) << SshArgs().back();
 
-  const Result parport = Run({kBlinky, "--board", "ssh:lab:parport", "--no-config"});
+  // An address of tavrenk.cfg that looks like an option reaches no far side
+  // (it was sent as "--port --", which the far side refused with 64).
+  dir_.Write("tavrenk.cfg", "[Setting]\r\nAddress=--\r\n");
+  const Result configured = Run({kBlinky, "--board", "ssh:lab:" + board});
+  EXPECT_EQ(configured.status, 30) << configured.err;
+  EXPECT_EQ(configured.err, run.err);
+  EXPECT_EQ(SshArgs().back().find("--port"), std::string::npos) << SshArgs().back();
+  const Result parport = Run({kBlinky, "--board", "ssh:lab:parport"});
   EXPECT_EQ(parport.status, 22) << parport.err;
+
+  // An address that is passed goes with its option in one word.
+  std::filesystem::remove(dir_.Path() / "tavrenk.cfg");
+  ASSERT_EQ(Run({kBlinky, "--board", "ssh:lab:emulator", "--port", "3BC", "--no-config"}).status, 0);
+  EXPECT_NE(SshArgs().back().find("'--port=3BC' '--board=emulator'"), std::string::npos) << SshArgs().back();
 }
 
 TEST_F(RemoteTest, DataFromStandardInputGoesThereAndACancelStopsIt) {
@@ -290,13 +380,26 @@ TEST_F(RemoteTest, EveryResultCodeComesBackWholeWithItsMessage) {
   std::string rbt = RbtFile(PatternBytes(200));
   rbt.replace(rbt.find("Header line 5"), 13, "Bits:\t999");
   dir_.Write("count.rbt", rbt);
-  // A .bit code above 255, an RBT code, and a board text the far side
-  // refuses before any run.
-  for (const auto& [file, board] : {std::pair{"bad.bit", "emulator"}, std::pair{"count.rbt", "emulator"},
-                                    std::pair{"count.rbt", "emulator:fast"}}) {
-    SCOPED_TRACE(file + std::string(" ") + board);
-    const CliRun local = RunCli({"write", file, "--board", board, "--port", "378", "--no-config"}, dir_.Path());
-    const Result remote = Run({file, "--board", "ssh:lab:" + std::string(board), "--port", "378", "--no-config"});
+  dir_.Write("big.mcs", McsFile(PatternBytes(5000)));
+  dir_.Write("esc.mcs", ":020000020000FC\n:10\033[2J0000\n");
+  // A .bit code above 255, an RBT code, a board text the far side refuses
+  // before any run, a file too big for its type (the hint is made here, from
+  // the file here) and a place whose record holds a control character.
+  const struct Case {
+    const char* file;
+    const char* board;
+    const char* memory;
+  } cases[] = {{"bad.bit", "emulator", "5"},
+               {"count.rbt", "emulator", "5"},
+               {"count.rbt", "emulator:fast", "5"},
+               {"big.mcs", "emulator", "0"},
+               {"esc.mcs", "emulator", "5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.board);
+    const CliRun local = RunCli(
+        {"write", c.file, "--board", c.board, "--port", "378", "--memory", c.memory, "--no-config"}, dir_.Path());
+    const Result remote = Run(
+        {c.file, "--board", "ssh:lab:" + std::string(c.board), "--port", "378", "--memory", c.memory, "--no-config"});
     EXPECT_NE(local.status, 0);
     EXPECT_EQ(remote.status, local.status);
     EXPECT_EQ(remote.err, local.err);

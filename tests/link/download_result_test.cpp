@@ -51,6 +51,16 @@ TEST(DownloadResultTable, ExitStatusesFitEightBits) {
   for (const auto& [status, exit] : cases) EXPECT_EQ(ExitStatusOf(status), exit) << status;
 }
 
+// What a far side's result line may carry: a run's outcome, never a
+// program's own status nor a code no run gives.
+TEST(DownloadResultTable, RunOutcomesAreTheResultCodesAndTheRunsStatuses) {
+  for (const int status : {0, 20, 21, 22, 23, 24, 30, 40, 41, 44, 64, 73, 101, 112, 201, 206, 301, 305}) {
+    EXPECT_TRUE(IsRunOutcome(status)) << status;
+  }
+  for (const int status : {-1, 1, 25, 57, 66, 69, 113, 151, 207, 256, 306})
+    EXPECT_FALSE(IsRunOutcome(status)) << status;
+}
+
 // tavrenk-cli --help's section, made from the table, as it always read.
 TEST(DownloadResultTable, TheHelpTellsEveryExitStatus) {
   EXPECT_EQ(ExitStatusHelp(),
