@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,7 @@ const std::string kCliUsage = Joined({
     "       tavrenk-cli info FILE... [--format text|json]\n"
     "       tavrenk-cli settings\n"
     "       tavrenk-cli ports\n"
+    "       tavrenk-cli probe [--board SPEC] [--port HEX] [--no-config] [--format text|json] [--trace FILE]\n"
     "       tavrenk-cli --help | --version | write --help\n"
     "\n"
     "Commands:\n"
@@ -77,6 +79,12 @@ const std::string kCliUsage = Joined({
         SurveyedKinds() +
         " of this computer, whether\n"
         "             each can be used, and what to do if not (exit status 0 when one can be used, 30 when none)\n"
+        "  probe      ask the board whether it is there and wired right, without sending data: it is reset\n"
+        "             and started as for a download, told two configurations and read back after each.\n"
+        "             Exit status 0 when it answers (its memory and where it is are shown), 110 when not\n"
+        "             (the message, then what the answers mean: no board, a return line stuck low, or a\n"
+        "             board that does not echo); 22 and 30 as for write. Its reset then holds the target\n"
+        "             until the next download. --format json: the verdict for scripts\n"
         "\n"
         "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
@@ -154,6 +162,7 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {std::string(kBoardOption),
      [](CliOptions& o, const std::string& v) {
        o.boardText = v;
+       o.boardGiven = true;
        return std::string();
      }},
     {std::string(kTraceOption),
@@ -178,7 +187,10 @@ const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
     {std::string(kWatchOption), &CliOptions::watch},
 };
 
-constexpr std::string_view kCommandList = "(write, info, settings or ports)";
+constexpr std::string_view kCommandList = "(write, info, settings, ports or probe)";
+
+// The options of probe: those of write that mean the same there.
+constexpr std::array<std::string_view, 4> kProbeOptions{"--board", "--port", "--trace", "--progress"};
 
 // Combinations no single option can judge.
 std::string CheckCombination(const CliOptions& options) {
@@ -200,11 +212,14 @@ struct Parser {
   CLI::App* info = nullptr;
   CLI::App* settings = nullptr;
   CLI::App* ports = nullptr;
+  CLI::App* probe = nullptr;
   bool version = false;
   std::map<std::string, std::string, std::less<>> values;  // of kWriteOptions
   std::vector<std::string> dataFiles;
   std::vector<std::string> infoFiles;
   std::string infoFormat;
+  std::map<std::string, std::string, std::less<>> probeValues;  // of kProbeOptions
+  std::string probeFormat;
   std::string refused;  // what a validator refused
   CliOptions options;
 
@@ -231,6 +246,15 @@ struct Parser {
     info->set_help_flag();
     info->add_option("FILE", infoFiles);
     info->add_option("--format", infoFormat)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    probe = app.add_subcommand("probe");
+    probe->set_help_flag();
+    for (const std::string_view name : kProbeOptions) {
+      probe->add_option(std::string(name), probeValues[std::string(name)])
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    probe->add_option("--format", probeFormat)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    probe->add_flag("--no-config", options.noConfig)->check(TakesNoValue("--no-config"))->trigger_on_parse();
     settings = app.add_subcommand("settings");
     ports = app.add_subcommand("ports");
     for (CLI::App* command : {settings, ports}) {
@@ -254,9 +278,10 @@ struct Parser {
 
   // The one-line message for what CLI11 refused.
   std::string Problem(const CLI::ParseError& error, const CommandLineParts& line) const {
-    for (CLI::App* command : {write, info}) {
+    for (CLI::App* command : {write, info, probe}) {
       if (!command->parsed() || command->remaining().empty()) continue;
       const std::string unknown = command->remaining().front();
+      if (command == probe && !unknown.starts_with('-')) return "probe takes no data file";
       std::string problem = "unknown option \"" + unknown + "\"";
       return command == info ? problem + " (info takes --format text|json)" : problem;
     }
@@ -283,6 +308,7 @@ struct Parser {
       return CliParse{std::move(options), {}};
     }
     if (info->parsed()) return JudgedInfo();
+    if (probe->parsed()) return JudgedProbe();
     if (write->parsed()) return JudgedWrite();
     return CliParse{std::move(options), {}};  // help
   }
@@ -295,6 +321,25 @@ struct Parser {
     options.infoJson = infoFormat == "json";
     options.infoFiles = std::move(infoFiles);
     if (options.infoFiles.empty()) return Fail("info needs at least one data file");
+    return CliParse{std::move(options), {}};
+  }
+
+  CliParse JudgedProbe() {
+    options.command = CliCommand::kProbe;
+    if (!probe->remaining().empty()) return Fail("probe takes no data file");
+    if (probe->count("--format") > 0 && probeFormat != "text" && probeFormat != "json") {
+      return Fail("probe --format takes text or json, not \"" + probeFormat + "\"");
+    }
+    options.probeJson = probeFormat == "json";
+    for (const CLI::Option* option : probe->parse_order()) {
+      const std::string name = option->get_name();
+      if (!probeValues.contains(name)) continue;
+      if (std::string error = kWriteOptions.find(name)->second(options, probeValues[name]); !error.empty()) {
+        return Fail(error);
+      }
+    }
+    options.board = ChooseBoard(options.boardText);
+    if (!options.board.Chosen()) return Fail(options.board.error);
     return CliParse{std::move(options), {}};
   }
 
@@ -339,7 +384,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
   }
   parser.dataFiles.insert(parser.dataFiles.end(), names.begin(), names.end());
   parser.infoFiles.insert(parser.infoFiles.end(), names.begin(), names.end());
-  for (CLI::App* command : {parser.settings, parser.ports}) {
+  for (CLI::App* command : {parser.settings, parser.ports, parser.probe}) {
     if (!names.empty() && command->parsed()) return Fail(command->get_name() + " takes no arguments");
   }
   return parser.Judged();

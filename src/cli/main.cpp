@@ -21,6 +21,7 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
 
@@ -55,6 +56,23 @@ Settings EffectiveSettings(const CliOptions& options) {
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
   return kExitUsage;
+}
+
+// The board in effect: --board, else Board= of tavrenk.cfg, else the
+// default. An unknown text in the file is a usage error that names it.
+std::string TakeBoard(CliOptions& options, Settings& settings) {
+  if (options.boardGiven) {
+    settings.boardText = options.boardText;
+    return {};
+  }
+  if (settings.boardText == options.boardText) return {};
+  BoardChoice choice = ChooseBoard(settings.boardText);
+  if (!choice.Chosen()) {
+    return "Board=" + settings.boardText + " in " + std::string(kSettingsFileName) + ": " + choice.error;
+  }
+  options.boardText = settings.boardText;
+  options.board = std::move(choice);
+  return {};
 }
 
 bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
@@ -145,7 +163,10 @@ int RunWrite(CliOptions& options) {
   if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
-  const Settings settings = EffectiveSettings(options);
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
   if (NoDataFileNamed(options, settings)) {
     return Ended(options,
                  UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
@@ -171,7 +192,10 @@ int RunWrite(CliOptions& options) {
 
 int RunSettings() {
   CliOptions none;
-  const std::string text = FormatSettingsFile(EffectiveSettings(none));
+  Settings settings = EffectiveSettings(none);
+  none.boardText = std::string(kDefaultBoardText);
+  if (const std::string problem = TakeBoard(none, settings); !problem.empty()) return UsageError(problem);
+  const std::string text = FormatSettingsFile(settings);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
 }
@@ -180,6 +204,54 @@ int RunPorts() {
   const std::vector<BoardSurvey> surveys = SurveyBoards();
   std::cout << BoardsReport(surveys) << std::flush;
   return AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable;
+}
+
+// The verdict's lines: the message and hint of a failure on standard
+// error, as every failure gives them; the rest on standard output.
+int ReportProbe(const CliOptions& options, const ProbeVerdict& verdict) {
+  if (options.probeJson) {
+    if (!verdict.Answers()) ReportOutcome(Settings{}, verdict.outcome);
+    std::cout << ProbeJson(verdict);
+  } else {
+    if (verdict.Answers()) {
+      std::cout << Printable(ProbeHeadline(verdict)) << '\n';
+    } else {
+      PrintMessage(verdict.outcome.message);
+      if (!verdict.outcome.hint.empty()) PrintMessage(verdict.outcome.hint);
+    }
+    for (const std::string& line : ProbeDetailLines(verdict)) std::cout << Printable(line) << '\n';
+  }
+  std::cout.flush();
+  if (!std::cout) return kExitCantCreate;
+  return RunExitStatus(verdict.outcome);
+}
+
+int RunProbe(CliOptions& options) {
+  CancelToken cancel;
+  InstallCancelSignals(cancel);
+  std::signal(SIGPIPE, SIG_IGN);
+  RunOutputs outputs;
+  if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  // The trace is judged before the board is reached; a 64 of the far side
+  // of ssh is its own, with its own words.
+  if (const DownloadOutcome checked = CheckOutputs(*options.board.board, outputs, settings); !checked.Succeeded()) {
+    return Ended(options, UsageError(checked.message));
+  }
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  const DownloadOptions probing{display.Callback(), &cancel};
+  ProbeVerdict verdict = ProbeOnBoard(*options.board.board, settings, outputs, probing);
+  display.Clear();
+  // The address hint of a download, for an address never set.
+  if (verdict.outcome.hint.empty()) verdict.outcome.hint = std::string(DownloadHint(settings, verdict.outcome));
+  const int status = ReportProbe(options, verdict);
+  display.WriteResult(verdict.outcome.status);
+  return status;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.
@@ -208,6 +280,7 @@ int Run(const std::vector<std::string>& args) {
     case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
     case CliCommand::kInfo: return RunInfo(*parsed.options);
+    case CliCommand::kProbe: return RunProbe(*parsed.options);
   }
   return kExitUsage;
 }

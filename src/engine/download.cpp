@@ -43,9 +43,8 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
-// An access that did not reach the hardware fails the run, even one that
-// the board's answers did not show, and its reason follows the unchanged
-// message as the outcome's hint. A cancel stays what the user asked.
+}  // namespace
+
 DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   const std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
@@ -56,7 +55,14 @@ DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   return outcome;
 }
 
-}  // namespace
+std::uint16_t LinkAddress(const Settings& settings) {
+  constexpr std::uint16_t kWithoutAddress = 0x378;
+  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+}
+
+PortOpening OpenPort(const Settings& settings, PortProvider& ports) {
+  return ports.Open(ports.UsesIoAddress() ? std::optional(LinkAddress(settings)) : std::nullopt);
+}
 
 std::string_view StageName(DownloadStage stage) {
   const StageText* entry = FindStage(stage);
@@ -91,19 +97,15 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::uint16_t LinkAddress(const Settings& settings) {
-  constexpr std::uint16_t kWithoutAddress = 0x378;
-  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps) {
+  if (!IsPortAddressUnset(addressText)) return {};
+  return steps == HintSteps::kDesktop ? kNoPortAddressDesktopHint : kNoPortAddressHint;
 }
 
-std::string_view PortAddressHint(std::string_view addressText) {
-  return IsPortAddressUnset(addressText) ? kNoPortAddressHint : std::string_view{};
-}
-
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome, HintSteps steps) {
   if (!outcome.hint.empty()) return outcome.hint;
   if (outcome.status != kStatusPortAddress) return {};
-  return PortAddressHint(settings.portAddress);
+  return PortAddressHint(settings.portAddress, steps);
 }
 
 std::string MessageWithHint(std::string_view message, std::string_view hint) {
@@ -210,7 +212,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
     return checked;
   }
   const std::uint16_t port = LinkAddress(settings);
-  const PortOpening opening = ports.Open(ports.UsesIoAddress() ? std::optional(port) : std::nullopt);
+  const PortOpening opening = OpenPort(settings, ports);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
   return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }

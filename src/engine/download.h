@@ -60,14 +60,21 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 // port's, when the settings hold no valid one, as its traces always did.
 std::uint16_t LinkAddress(const Settings& settings);
 
+// Whose steps a hint names: tavrenk-cli's options and tavrenk.cfg, or the
+// desktop program's menu.
+enum class HintSteps { kCommandLine, kDesktop };
+
 // The line that follows the port-address message while the address was
-// never set: both ways to set one, the command line's and the file's.
+// never set: both ways to set one, the command line's and the file's; and
+// the desktop program's own step.
 inline constexpr std::string_view kNoPortAddressHint =
     "No port address is set: use --port 378, or Address= in tavrenk.cfg";
+inline constexpr std::string_view kNoPortAddressDesktopHint =
+    "No port address is set: Simulator \u2192 Setting: enter the port address";
 
-// The line that follows the port-address message: kNoPortAddressHint while
-// the address was never set, else empty.
-std::string_view PortAddressHint(std::string_view addressText);
+// The line that follows the port-address message: the no-address hint in
+// the steps given while the address was never set, else empty.
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps = HintSteps::kCommandLine);
 
 // The checks made before the port is touched (extension, then address):
 // success when the download would go on to the port. A given format (data
@@ -101,12 +108,23 @@ inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, c
   return Download(settings, ports, DownloadOptions{progress});
 }
 
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason (the port's Flush)
+// follows the unchanged message as the outcome's hint. A cancel stays what
+// the user asked.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port);
+
+// Opens the port for a run of these settings: with the checked address, or
+// none for a board reached without one.
+PortOpening OpenPort(const Settings& settings, PortProvider& ports);
+
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();
 
 // The line that follows a download's message, or empty: the outcome's own
 // hint, else the port-address hint.
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome,
+                              HintSteps steps = HintSteps::kCommandLine);
 
 // The text of a warning box: the message, then the hint on a line of its
 // own when there is one.

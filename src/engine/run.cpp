@@ -107,24 +107,22 @@ DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Se
   return CheckBeforePort(settings, givenFormat, board.UsesIoAddress());
 }
 
-DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
-                           const DownloadOptions& options) {
-  const bool fromSource = options.dataSource != nullptr;
-  if (DownloadOutcome checked = CheckRun(board, outputs, settings, fromSource ? options.dataSource->Descriptor() : -1,
-                                         fromSource ? options.dataFormat : DataFormat::kUnknown);
-      !checked.Succeeded()) {
-    return checked;
-  }
+namespace {
+
+// The outputs made, what the board does, then each output written and put
+// in place whatever the outcome; an output that fails adds its line.
+template <typename Action>
+DownloadOutcome WithOutputs(Board& board, const RunOutputs& outputs, const CancelToken* cancel, const Action& action) {
   // A trace to a pipe whose reader went must fail the run, not end the program.
   const SigpipeHeld sigpipeHeld;
   DownloadOutcome failure;
-  const std::unique_ptr<OutputFile> traceFile = Create(outputs.trace, "trace", options.cancel, failure);
-  const std::unique_ptr<OutputFile> dumpFile = Create(outputs.dump, "dump", options.cancel, failure);
+  const std::unique_ptr<OutputFile> traceFile = Create(outputs.trace, "trace", cancel, failure);
+  const std::unique_ptr<OutputFile> dumpFile = Create(outputs.dump, "dump", cancel, failure);
   if (!failure.Succeeded()) return failure;
 
   std::optional<BoardTrace> trace;
   if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
-  DownloadOutcome outcome = board.Run(settings, options, trace ? &*trace : nullptr);
+  DownloadOutcome outcome = action(trace ? &*trace : nullptr);
   // A run that opened no port leaves the name as it was: there is no
   // trace of it to give.
   if (trace && trace->reachedPort) {
@@ -141,6 +139,32 @@ DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutp
     AddProblem(outcome, "dump", *outputs.dump, error);
   }
   return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                           const DownloadOptions& options) {
+  const bool fromSource = options.dataSource != nullptr;
+  if (DownloadOutcome checked = CheckRun(board, outputs, settings, fromSource ? options.dataSource->Descriptor() : -1,
+                                         fromSource ? options.dataFormat : DataFormat::kUnknown);
+      !checked.Succeeded()) {
+    return checked;
+  }
+  return WithOutputs(board, outputs, options.cancel,
+                     [&](BoardTrace* trace) { return board.Run(settings, options, trace); });
+}
+
+ProbeVerdict ProbeOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                          const DownloadOptions& options) {
+  if (outputs.dump) return {Refused("--dump is for a download, not a probe"), {}, {}};
+  if (DownloadOutcome checked = CheckOutputs(board, outputs, settings); !checked.Succeeded()) return {checked, {}, {}};
+  ProbeVerdict verdict;
+  verdict.outcome = WithOutputs(board, outputs, options.cancel, [&](BoardTrace* trace) {
+    verdict = board.Probe(settings, options, trace);
+    return verdict.outcome;
+  });
+  return verdict;
 }
 
 }  // namespace tavrenk

@@ -49,4 +49,9 @@ DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Se
 DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
                            const DownloadOptions& options);
 
+// The probe, as both programs make it: the outputs checked and made as for
+// a run (a trace only), the board's probe, the trace put in place.
+ProbeVerdict ProbeOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                          const DownloadOptions& options);
+
 }  // namespace tavrenk

@@ -112,7 +112,10 @@ PortOpening GpioProvider::Open(std::optional<std::uint16_t> /*address*/) {
   if (!chip) return {nullptr, problem};
   if (problem = ChipProblem(*chip); !problem.empty()) return {nullptr, problem};
   GpioClaim claim = GpioPort::Claim(system_, *chip, wiring_.offsets);
-  if (claim.port) return {std::move(claim.port), {}};
+  if (claim.port) {
+    const std::string label = chip->label.empty() ? std::string() : " (" + chip->label + ")";
+    return {std::move(claim.port), {}, "GPIO lines " + OffsetsText(wiring_.offsets) + " of " + chip->name + label};
+  }
   return {nullptr, ClaimProblem(claim, *chip)};
 }
 

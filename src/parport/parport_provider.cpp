@@ -85,7 +85,7 @@ PortOpening ParportProvider::Open(std::optional<std::uint16_t> ioAddress) {
     device = DevicePath(locations_, entry->number);
   }
   ParportClaim claim = ParportPort::Claim(system_, device, address);
-  if (claim.port) return {std::move(claim.port), {}};
+  if (claim.port) return {std::move(claim.port), {}, "the parallel port " + device + " at " + HexAddress(address)};
   return {nullptr, ClaimMessage(claim, device, !devicePath_.empty(), *system_)};
 }
 

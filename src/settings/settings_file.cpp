@@ -22,6 +22,7 @@ constexpr std::string_view kMemoryKey = "Memory";
 constexpr std::string_view kResetKey = "Reset";
 constexpr std::string_view kSimFileKey = "SimFile";
 constexpr std::string_view kAddressKey = "Address";
+constexpr std::string_view kBoardKey = "Board";
 constexpr std::string_view kNoDataFileValue = "NO";
 constexpr std::string_view kLineBreakBytes{"\r\n\x1a", 3};
 
@@ -62,6 +63,12 @@ LineKind ApplyLine(Settings& settings, std::string_view line, bool overlong) {
   if (IsKey(key, kSimFileKey)) {
     if (overlong) return LineKind::kNameTooLong;
     settings.dataFileName = UpperCased(rawValue) == kNoDataFileValue ? kNoDataFile : std::string(rawValue);
+    return LineKind::kSetting;
+  }
+  // Device paths, serial numbers and user names are case-sensitive: the
+  // board text is kept as written, and judged where a board is chosen.
+  if (IsKey(key, kBoardKey)) {
+    settings.boardText = std::string(rawValue);
     return LineKind::kSetting;
   }
   const std::string value = UpperCased(rawValue.substr(0, kValueKeep));
@@ -154,6 +161,9 @@ std::string FormatSettingsFile(const Settings& settings) {
   AppendKeyLine(text, kSimFileKey, noFile ? kNoDataFileValue : std::string_view(settings.dataFileName));
   AppendLine(text, kPortLine);
   AppendKeyLine(text, kAddressKey, AddressText(settings));
+  // Only another board than the default adds a line, so that a file for
+  // the default board stays as older versions wrote and read it.
+  if (settings.boardText != kDefaultBoardText) AppendKeyLine(text, kBoardKey, settings.boardText);
   return text;
 }
 
@@ -170,6 +180,9 @@ std::string SettingsFileProblem(const Settings& settings) {
   }
   if (address.find_first_of(kLineBreakBytes) != std::string_view::npos) {
     return "The port address holds a line break or Ctrl-Z, which the file cannot keep";
+  }
+  if (settings.boardText.find_first_of(kLineBreakBytes) != std::string::npos) {
+    return "The board text holds a line break or Ctrl-Z, which the file cannot keep";
   }
   return {};
 }

@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     return kExitNoDisplay;
   }
 
-  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
+  // Without --board, Board= of tavrenk.cfg may choose another board.
+  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs), options.boardText);
   return app.Run();
 }

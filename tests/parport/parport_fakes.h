@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "board/emulated_board.h"
 #include "parport/parport_system.h"
 #include "support/data_files.h"
 
@@ -60,6 +61,7 @@ inline std::string WriteProcTree(const ScratchDir& tree, const std::vector<ProcE
 class FakeKernel final : public ParportSystem {
  public:
   static constexpr int kFd = 7;
+  static constexpr std::uint16_t kBoardPort = 0x378;  // where a board on the lines is
 
   struct Call {
     enum Kind { kOpen, kIoctl, kClose } kind;
@@ -85,10 +87,11 @@ class FakeKernel final : public ParportSystem {
     if (request == PPWDATA) {
       call.byte = *byte;
       error = writeError;
+      if (board && error == 0) board->Out(kBoardPort, *byte);
     }
     if (request == PPRSTATUS) {
       error = statusError;
-      if (error == 0) *byte = call.byte = status;
+      if (error == 0) *byte = call.byte = board ? board->In(kBoardPort + 1) : status;
     }
     calls.push_back(call);
     return error;
@@ -116,7 +119,8 @@ class FakeKernel final : public ParportSystem {
   int claimError = 0;
   int writeError = 0;
   int statusError = 0;
-  std::uint8_t status = 0x20;  // the return line idle: no board answers
+  std::uint8_t status = 0x20;            // the return line idle: no board answers
+  std::shared_ptr<EmulatedBoard> board;  // on the port's lines when set: it answers instead of status
   std::optional<FileGroup> group = FileGroup{7, "lp"};
   std::optional<int> accessError;  // the real answer for the fixture's files when unset
 
