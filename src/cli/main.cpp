@@ -35,17 +35,6 @@ constexpr int kExitCantCreate = kStatusOutputNotWritten;
 // the terminal in printable form.
 void PrintMessage(std::string_view message) { std::cerr << PrintableLines(message) << '\n'; }
 
-// An exit status has eight bits: the codes of the .bit reader (301-305)
-// leave the program as 151-155, so that none is cut to another code or to
-// success.
-constexpr int kFirstBitCode = CodeOf(DownloadResult::kBitNotABitstream);
-constexpr int kLastBitCode = CodeOf(DownloadResult::kBitDataCut);
-constexpr int kBitCodeExitOffset = 150;
-
-int ExitStatusOf(int status) {
-  return status >= kFirstBitCode && status <= kLastBitCode ? status - kBitCodeExitOffset : status;
-}
-
 Settings EffectiveSettings(const CliOptions& options) {
   Settings settings;
   SetDefaultSettings(settings);
@@ -149,7 +138,8 @@ std::unique_ptr<StandardInput> StandardInputFor(const CliOptions& options, Cance
 }
 
 int RunExitStatus(const DownloadOutcome& outcome) {
-  return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
+  const int status = ExitStatusOf(outcome.status);
+  return status == kExitBySignal ? CancelExitStatus() : status;
 }
 
 // One download with its trace and dump, as the run's exit status. A

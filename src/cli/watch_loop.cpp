@@ -9,13 +9,13 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/data_file_watch.h"
-#include "engine/run.h"
+#include "link/download_result.h"
 
 namespace tavrenk {
 
 namespace {
 
-constexpr int kExitCantWatch = 66;
+constexpr int kExitCantWatch = kStatusCantWatch;
 
 std::string LocalTime() {
   const std::time_t now = std::time(nullptr);

@@ -8,11 +8,8 @@
 #include "common/parse_number.h"
 #include "common/text.h"
 #include "common/text_reader.h"
-#include "engine/data_file_info.h"
+#include "engine/failure_hint.h"
 #include "link/simulator_link.h"
-#include "loaders/bit_loader.h"
-#include "loaders/mcs_loader.h"
-#include "loaders/rbt_loader.h"
 
 namespace tavrenk {
 
@@ -20,18 +17,6 @@ namespace {
 
 constexpr std::int32_t kLowestPort = 0x100;
 constexpr std::int32_t kHighestPort = 0xFFFC;
-
-struct FormatText {
-  DataFormat format;
-  std::string_view extension;  // the last three characters, upper-cased
-  std::string_view name;       // as --format takes it
-};
-
-constexpr std::array kFormats{
-    FormatText{DataFormat::kMcs, "MCS", "mcs"},
-    FormatText{DataFormat::kRbt, "RBT", "rbt"},
-    FormatText{DataFormat::kBit, "BIT", "bit"},
-};
 
 struct StageText {
   DownloadStage stage;
@@ -96,30 +81,6 @@ std::optional<DownloadStage> StageOfKeyword(std::string_view keyword) {
   return std::nullopt;
 }
 
-DataFormat FormatOf(std::string_view fileName) {
-  const std::string key = ExtensionKey(fileName);
-  for (const FormatText& entry : kFormats) {
-    if (entry.extension == key) return entry.format;
-  }
-  return DataFormat::kUnknown;
-}
-
-std::optional<DataFormat> FormatNamed(std::string_view name) {
-  for (const FormatText& entry : kFormats) {
-    if (entry.name == name) return entry.format;
-  }
-  return std::nullopt;
-}
-
-std::string_view FormatName(DataFormat format) {
-  for (const FormatText& entry : kFormats) {
-    if (entry.format == format) return entry.name;
-  }
-  return "";
-}
-
-std::string FormatNameList() { return Join(kFormats, "|", &FormatText::name); }
-
 DownloadOutcome CancelledOutcome() {
   return {CodeOf(DownloadResult::kCancelled), DownloadMessage(DownloadResult::kCancelled)};
 }
@@ -157,8 +118,6 @@ void AddHintLine(DownloadOutcome& outcome, std::string_view line) {
   outcome.hint = outcome.hint.empty() ? std::string(line) : MessageWithHint(outcome.hint, line);
 }
 
-bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
-
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
                             TransferReport* report) {
@@ -185,13 +144,8 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 
   const TransferTarget target{link, port, memoryIndex, report};
-  DownloadResult result = DownloadResult::kUnexpectedFormat;
-  switch (format) {
-    case DataFormat::kMcs: result = McsTransfer(target, file, onChecking); break;
-    case DataFormat::kRbt: result = RbtTransfer(target, file, onChecking); break;
-    case DataFormat::kBit: result = BitTransfer(target, file, onChecking); break;
-    case DataFormat::kUnknown: break;
-  }
+  const DataFormatRow* row = FindFormat(format);
+  DownloadResult result = row ? row->load(target, file, onChecking) : DownloadResult::kUnexpectedFormat;
   if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());
   // Whatever a loader made of a file that changed under it, the change is
   // the cause; a read error is told as such.

@@ -42,13 +42,6 @@ std::string SshSaid(const SshTarget& target, const std::string& said) {
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
 }
 
-// The codes a far side's result line may give: the result table's and the
-// run's own statuses.
-bool IsRunStatus(int code) {
-  return IsResultCode(code) || code == kStatusPortAddress || code == kStatusPortUnavailable || code == kStatusUsage ||
-         code == kStatusOutputNotWritten;
-}
-
 std::optional<int> CodeNumber(std::string_view text) {
   int code = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
@@ -90,7 +83,7 @@ DownloadOutcome FarOutcome(int code, const ProgressLineReader& far, const LocalF
 DownloadOutcome FarResult(std::string_view codeText, int status, const ProgressLineReader& far, const SshTarget& target,
                           const LocalFile& local) {
   const std::optional<int> code = CodeNumber(codeText);
-  if (!code || !IsRunStatus(*code)) {
+  if (!code || !IsRunOutcome(*code)) {
     return Dropped(target.Destination() + ": the far side answered " + ResultShown(codeText) +
                    ", which is no result code");
   }

@@ -9,9 +9,6 @@
 
 namespace tavrenk {
 
-inline constexpr int kStatusUsage = 64;             // a name or combination the run refuses before it starts
-inline constexpr int kStatusOutputNotWritten = 73;  // a trace or dump could not be made or written
-
 // The files a run writes besides the download, by absolute name.
 struct RunOutputs {
   std::optional<std::string> trace;  // every port access (TraceFormatOf the name)

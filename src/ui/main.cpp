@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "common/command_line.h"
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/run.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;
-constexpr int kExitNoDisplay = 69;
+constexpr int kExitUsage = tavrenk::kStatusUsage;
+constexpr int kExitNoDisplay = tavrenk::kStatusNoDisplay;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kSpecLabel = "  SPEC: ";
@@ -59,25 +60,27 @@ struct DesktopOptions {
 // Our options are read before Qt starts, so that a wrong one is told even
 // where there is no display. An empty string: all is well.
 std::string ReadOptions(int argc, char** argv, DesktopOptions& options) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
-  if (optionsEnd != args.end()) options.fileNames.assign(optionsEnd + 1, args.end());
+  const tavrenk::CommandLineParts line = tavrenk::SplitAtOptionsEnd({argv + 1, argv + argc});
+  options.fileNames = line.names;
   CLI::App parser{"tavrenk"};
   parser.set_help_flag();
   parser.allow_extras();
-  parser.add_option(std::string(kBoardOption), options.boardText);
-  parser.add_option(std::string(kTraceOption), options.traceFile);
+  // Each takes the next argument as its value, whatever it is.
+  parser.add_option(std::string(kBoardOption), options.boardText)->expected(1);
+  parser.add_option(std::string(kTraceOption), options.traceFile)->expected(1);
   parser.add_flag("--home", options.home);
   parser.add_flag("-h,--help", options.help);
   parser.add_flag("--version", options.version);
-  std::vector<std::string> reversed(std::make_reverse_iterator(optionsEnd), args.rend());  // CLI11 reads last first
+  std::vector<std::string> lastFirst = line.lastFirst;
   try {
-    parser.parse(reversed);
+    parser.parse(lastFirst);
+  } catch (const CLI::ArgumentMismatch& error) {
+    const std::string option = line.LastOptionName();
+    if (option == kBoardOption) return "--board needs a SPEC";
+    if (option == kTraceOption) return "--trace needs a FILE";
+    return error.what();
   } catch (const CLI::ParseError& error) {
-    const std::string what = error.what();
-    if (what.starts_with(kBoardOption)) return "--board needs a SPEC";
-    if (what.starts_with(kTraceOption)) return "--trace needs a FILE";
-    return what;
+    return error.what();
   }
   if (options.boardText && options.boardText->empty()) return "--board needs a SPEC";
   if (options.traceFile && options.traceFile->empty()) return "--trace needs a FILE";

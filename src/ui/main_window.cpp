@@ -12,11 +12,13 @@
 #include <QPixmap>
 #include <QTimer>
 #include <exception>
+#include <span>
 
 #include "common/memory_type.h"
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/data_file_watch.h"
+#include "engine/data_format.h"
 #include "engine/download.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
@@ -37,7 +39,6 @@ namespace tavrenk {
 namespace {
 
 constexpr const char* kCaption = "Tavrenk";
-constexpr const char* kDataFilePattern = "*.MCS";
 constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
 constexpr int kProgressDelayMs = 500;
@@ -262,10 +263,13 @@ void MainWindow::PaintStatus(QPainter& painter) {
 }
 
 void MainWindow::SelectDataFile() {
-  std::string path = kDataFilePattern;
-  if (RunFileOpenDialog(this, path,
-                        {QStringLiteral("*.RBT"), QStringLiteral("*.BIT"), QStringLiteral("All files (*)")}) != kIdOk)
-    return;
+  // The dialog opens on the first format's files; the others and all files are offered beside them.
+  const std::span<const DataFormatRow> formats = DataFormats();
+  std::string path = DialogPattern(formats.front());
+  QStringList otherFilters;
+  for (const DataFormatRow& format : formats.subspan(1)) otherFilters << ToQString(DialogPattern(format));
+  otherFilters << QStringLiteral("All files (*)");
+  if (RunFileOpenDialog(this, path, otherFilters) != kIdOk) return;
   ChooseDataFile(path);
 }
 

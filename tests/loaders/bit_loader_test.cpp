@@ -183,7 +183,7 @@ TEST(BitLoader, ACancelStopsBeforeTheNextByte) {
   MemorySource source(bit);
   TextReader file(source);
   cancel.Cancel();
-  EXPECT_EQ(BitTransfer(link, kTestPort, 5, file), DownloadResult::kCancelled);
+  EXPECT_EQ(BitTransfer(TransferTarget{link, kTestPort, 5}, file), DownloadResult::kCancelled);
   EXPECT_EQ(board->ByteCounter(), 0u);
   EXPECT_FALSE(board->TargetReleased());
 }
