@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "board_choice/board_choice.h"
+#include "common/text.h"
 #include "engine/probe.h"
 #include "engine/run.h"
 #include "ssh/ssh_target.h"
@@ -90,8 +91,9 @@ void BoardDialog::ListSurveys(const std::vector<BoardSurvey>& surveys) {
       AddBoard("the one at the port address (" + ToQString(kDefaultBoardText) + ")", std::string(kDefaultBoardText));
     }
     for (const BoardOffer& offer : survey.offers) {
-      QString label = ToQString(offer.label);
-      if (!offer.usable) label += QString::fromUtf8(" \u2014 to use it: ") + ToQString(offer.fix);
+      // A chip's label and an adapter's strings come from the device: one line each.
+      QString label = ToQString(Printable(offer.label));
+      if (!offer.usable) label += QString::fromUtf8(" \u2014 to use it: ") + ToQString(Printable(offer.fix));
       AddBoard(label, offer.boardText, offer.usable);
     }
     if (survey.offers.empty() && survey.kind != kDefaultBoardText) {

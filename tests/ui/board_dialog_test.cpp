@@ -27,7 +27,8 @@ std::vector<BoardSurvey> FakeSurvey() {
         {"parport:/dev/parport1", "/dev/parport1 at D010", "D010", false, "no permission",
          "join group lp: sudo adduser $USER lp, then log in again"}},
        {}},
-      {"gpio", "", true, {{"gpio:gpiochip0", "gpiochip0 (pinctrl-bcm2711)", "", true, "", ""}}, {}},
+      // A chip label is the kernel's text: a line end in it stays in its row.
+      {"gpio", "", true, {{"gpio:gpiochip0", "gpiochip0 (pinctrl\nbcm2711)", "", true, "", ""}}, {}},
       {"ftdi",
        "",
        false,
@@ -76,7 +77,7 @@ TEST_F(BoardDialogTest, ListsEachKindWithTheStepThatMakesABoardUsableAndSelectsT
                 "    /dev/parport0 at 378",
                 "    /dev/parport1 at D010 \u2014 to use it: join group lp: sudo adduser $USER lp, then log in again",
                 "GPIO chips:",
-                "    gpiochip0 (pinctrl-bcm2711)",
+                "    gpiochip0 (pinctrl?bcm2711)",
                 "FTDI USB adapters:",
                 "    FT232R A1B2C3D4 \u2014 to use it: install the package's udev rule",
                 "Other boards:",
