@@ -108,6 +108,9 @@ int OpenDevNull(int& fd) {
 // success, as a real port answers.
 class StandInPpdev final : public ParportSystem {
  public:
+  // The node passes for a ppdev device (major 99).
+  DeviceNode NodeAt(const std::string&) override { return {DeviceNode::Kind::kCharacterDevice, 0, 99, 0}; }
+  DeviceNode NodeOf(int) override { return NodeAt({}); }
   int Open(const std::string&, int& fd) override { return OpenDevNull(fd); }
   int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override {
     if (request == PPWDATA || request == PPRSTATUS) benchmark::DoNotOptimize(::ioctl(fd, request, byte));
@@ -136,6 +139,9 @@ class StandInProcessor final : public IoportSystem {
 // refusal is taken as success, as a real chip answers.
 class StandInGpio final : public GpioSystem {
  public:
+  // The node passes for a GPIO chip.
+  DeviceNode NodeAt(const std::string&) override { return {DeviceNode::Kind::kCharacterDevice, 0, 254, 0, "gpio"}; }
+  DeviceNode NodeOf(int) override { return NodeAt({}); }
   int Open(const std::string&, int& fd) override { return OpenDevNull(fd); }
   int Ioctl(int fd, unsigned long request, void* argument) override {
     if (request == GPIO_V2_GET_LINE_IOCTL) return OpenDevNull(static_cast<gpio_v2_line_request*>(argument)->fd);
@@ -148,7 +154,7 @@ class StandInGpio final : public GpioSystem {
 };
 
 std::unique_ptr<GpioPort> StandInGpioPort() {
-  const GpioChip chip{"/dev/null", "gpiochip0", "pinctrl-bcm2711", 58, 0};
+  const GpioChip chip{"/dev/null", "gpiochip0", "pinctrl-bcm2711", 58, 0, {}};
   GpioClaim claim = GpioPort::Claim(std::make_shared<StandInGpio>(), chip, DefaultGpioOffsets());
   if (!claim.port) throw std::runtime_error("the stand-in line request failed");
   return std::move(claim.port);

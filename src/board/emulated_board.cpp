@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/text.h"
 #include "link/board_fpga_image.h"
 
 namespace tavrenk {
@@ -90,6 +91,7 @@ std::uint8_t EmulatedBoard::In(std::uint16_t address) {
   // The board drives only the status register's return line; other
   // addresses are not the board's and read as a floating bus.
   if (address != statusAddress_) return 0xFF;
+  if (options_.stuckLow) return pin::kReturnHigh;
   return returnBit_ ? pin::kReturnHigh : pin::kReturnLow;
 }
 
@@ -260,7 +262,7 @@ PortOpening EmulatorProvider::Open(std::optional<std::uint16_t> ioAddress) {
   if (!ioAddress) return {nullptr, std::string(kNoAddressGiven)};
   const std::uint16_t address = *ioAddress;
   lastBoard_ = std::make_shared<EmulatedBoard>(address, options_);
-  return {lastBoard_, {}};
+  return {lastBoard_, {}, "the emulated board at " + HexAddress(address)};
 }
 
 std::span<const std::uint8_t> EmulatorProvider::StoredBytes() const {

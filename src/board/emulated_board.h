@@ -17,6 +17,7 @@ namespace tavrenk {
 struct BoardOptions {
   bool is256k = false;    // a 256-kbit board: 32768 bytes of memory, flag bit 0 set
   bool absent = false;    // nothing on the port: nothing received, status reads 0x20
+  bool stuckLow = false;  // the return line shorted: status reads 0x00, whatever the board says
   bool miscount = false;  // the counter misses the first data byte of each load
   bool badEcho = false;   // the memory type is reported with its lowest bit inverted
 };

@@ -75,8 +75,6 @@ struct BoardKind {
 // The kinds of board, in the order the help names them and ports lists them.
 BoardTable BoardKinds();
 
-inline constexpr std::string_view kDefaultBoardText = "parport";
-
 BoardChoice ChooseBoard(std::string_view boardText, const BoardSeams& seams = {}, BoardTable table = BoardKinds());
 
 // Whether the board a text names is reached through an I/O address,

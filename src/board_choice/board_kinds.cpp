@@ -172,9 +172,10 @@ struct OptionName {
   std::string_view name;
   bool BoardOptions::*flag;
 };
-constexpr std::array<OptionName, 4> kOptionNames{{
+constexpr std::array<OptionName, 5> kOptionNames{{
     {"256k", &BoardOptions::is256k},
     {"absent", &BoardOptions::absent},
+    {"stuck-low", &BoardOptions::stuckLow},
     {"miscount", &BoardOptions::miscount},
     {"badecho", &BoardOptions::badEcho},
 }};

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 #include <string_view>
 
+#include "common/command_line.h"
 #include "common/memory_type.h"
 #include "common/settings.h"
 #include "engine/write_options.h"
@@ -46,15 +48,7 @@ const std::string kWriteOptionsHelp =
     "  --settle MS           --watch: how long the file must stay unchanged before a load (300)\n"
     "  --                    ends the options: what follows is the DATAFILE\n"
     "Ctrl-C (SIGINT) or SIGTERM cancels a download before the target is released.\n"
-    "\n"
-    "Exit status: 0 success; 20 data file cannot be opened (or is not a regular file);\n"
-    "  21 not an MCS, RBT or BIT file; 22 port address rejected; 23 data file read error;\n"
-    "  24 data file changed while it was read; 30 port cannot be opened;\n"
-    "  101-112, 201-206 the download's result code (110, 203: no answer from the board);\n"
-    "  151-155 a .bit file's result code 301-305;\n"
-    "  41-44 ssh board: no ssh, login refused, connection failed or dropped, no tavrenk-cli there;\n"
-    "  64 usage error; 66 --watch cannot watch the folder; 73 trace or dump file cannot be written;\n"
-    "  130 cancelled by SIGINT, 143 by SIGTERM, 129 by a hang-up.\n";
+    "\n";
 
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -69,6 +63,7 @@ const std::string kCliUsage = Joined({
     "       tavrenk-cli info FILE... [--format text|json]\n"
     "       tavrenk-cli settings\n"
     "       tavrenk-cli ports\n"
+    "       tavrenk-cli probe [--board SPEC] [--port HEX] [--no-config] [--format text|json] [--trace FILE]\n"
     "       tavrenk-cli --help | --version | write --help\n"
     "\n"
     "Commands:\n"
@@ -84,9 +79,16 @@ const std::string kCliUsage = Joined({
         SurveyedKinds() +
         " of this computer, whether\n"
         "             each can be used, and what to do if not (exit status 0 when one can be used, 30 when none)\n"
+        "  probe      ask the board whether it is there and wired right, without sending data: it is reset\n"
+        "             and started as for a download, told two configurations and read back after each.\n"
+        "             Exit status 0 when it answers (its memory and where it is are shown), 110 when not\n"
+        "             (the message, then what the answers mean: no board, a return line stuck low, or a\n"
+        "             board that does not echo); 22 and 30 as for write. Its reset then holds the target\n"
+        "             until the next download. --format json: the verdict for scripts\n"
         "\n"
         "Both read ./tavrenk.cfg first (write: unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
+    ExitStatusHelp(),
 });
 
 const std::string kWriteUsage = Joined({
@@ -96,6 +98,7 @@ const std::string kWriteUsage = Joined({
     "- reads the data from standard input, in the format --format names.\n"
     "Reads ./tavrenk.cfg first (unless --no-config); the options below override it.\n",
     kWriteOptionsHelp,
+    ExitStatusHelp(),
 });
 
 namespace {
@@ -159,6 +162,7 @@ const std::map<std::string, Setter, std::less<>> kWriteOptions{
     {std::string(kBoardOption),
      [](CliOptions& o, const std::string& v) {
        o.boardText = v;
+       o.boardGiven = true;
        return std::string();
      }},
     {std::string(kTraceOption),
@@ -183,7 +187,10 @@ const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
     {std::string(kWatchOption), &CliOptions::watch},
 };
 
-constexpr std::string_view kCommandList = "(write, info, settings or ports)";
+constexpr std::string_view kCommandList = "(write, info, settings, ports or probe)";
+
+// The options of probe: those of write that mean the same there.
+constexpr std::array<std::string_view, 4> kProbeOptions{"--board", "--port", "--trace", "--progress"};
 
 // Combinations no single option can judge.
 std::string CheckCombination(const CliOptions& options) {
@@ -205,11 +212,15 @@ struct Parser {
   CLI::App* info = nullptr;
   CLI::App* settings = nullptr;
   CLI::App* ports = nullptr;
+  CLI::App* probe = nullptr;
   bool version = false;
   std::map<std::string, std::string, std::less<>> values;  // of kWriteOptions
   std::vector<std::string> dataFiles;
   std::vector<std::string> infoFiles;
   std::string infoFormat;
+  std::map<std::string, std::string, std::less<>> probeValues;  // of kProbeOptions
+  std::string probeFormat;
+  std::string refused;  // what a validator refused
   CliOptions options;
 
   Parser() {
@@ -220,15 +231,32 @@ struct Parser {
     app.add_subcommand("help");
     write = app.add_subcommand("write");
     write->set_help_flag("-h,--help");
+    // Each takes the next argument as its value, whatever it is; the last
+    // one given counts. The values are judged after the parse, in the order
+    // given (JudgedWrite).
     for (const auto& [name, setter] : kWriteOptions) {
-      write->add_option(name, values[name])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      write->add_option(name, values[name])->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    for (const auto& [name, field] : kWriteFlags) write->add_flag(name, options.*field)->disable_flag_override();
+    // A flag given a value ("--watch=yes") is refused where it stands.
+    for (const auto& [name, field] : kWriteFlags) {
+      write->add_flag(name, options.*field)->check(TakesNoValue(name))->trigger_on_parse();
+    }
+    // A settle time means nothing without a watch.
+    write->get_option("--settle")->needs(write->get_option("--watch"));
     write->add_option("DATAFILE", dataFiles);
     info = app.add_subcommand("info");
     info->set_help_flag();
     info->add_option("FILE", infoFiles);
-    info->add_option("--format", infoFormat)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    info->add_option("--format", infoFormat)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    probe = app.add_subcommand("probe");
+    probe->set_help_flag();
+    for (const std::string_view name : kProbeOptions) {
+      probe->add_option(std::string(name), probeValues[std::string(name)])
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    probe->add_option("--format", probeFormat)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    probe->add_flag("--no-config", options.noConfig)->check(TakesNoValue("--no-config"))->trigger_on_parse();
     settings = app.add_subcommand("settings");
     ports = app.add_subcommand("ports");
     for (CLI::App* command : {settings, ports}) {
@@ -237,26 +265,35 @@ struct Parser {
     }
   }
 
+  // Refuses a flag's value with our message, kept for Problem: what CLI11
+  // says about it is not shown.
+  CLI::Validator TakesNoValue(const std::string& name) {
+    return CLI::Validator(
+        [this, name](const std::string& value) {
+          // CLI11's value of a flag given without one (or as "=true").
+          if (value == "true") return std::string();
+          refused = name + " takes no value";
+          return refused;
+        },
+        "");
+  }
+
   // The one-line message for what CLI11 refused.
-  std::string Problem(const CLI::ParseError& error) const {
-    for (CLI::App* command : {write, info}) {
+  std::string Problem(const CLI::ParseError& error, const CommandLineParts& line) const {
+    for (CLI::App* command : {write, info, probe}) {
       if (!command->parsed() || command->remaining().empty()) continue;
       const std::string unknown = command->remaining().front();
+      if (command == probe && !unknown.starts_with('-')) return "probe takes no data file";
       std::string problem = "unknown option \"" + unknown + "\"";
       return command == info ? problem + " (info takes --format text|json)" : problem;
     }
-    const std::string what = error.what();
-    if (const auto colon = what.find(": "); colon != std::string::npos && what.ends_with("missing")) {
-      return what.substr(0, colon) + " needs a value";
-    }
-    if (const auto was = what.find(" was given a disallowed flag override"); was != std::string::npos) {
-      return "--" + what.substr(0, was) + " takes no value";
-    }
+    if (!refused.empty()) return refused;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return line.LastOptionName() + " needs a value";
     if (!app.remaining().empty()) {
       return "unknown command \"" + app.remaining().front() + "\" " + std::string(kCommandList);
     }
     if (app.get_subcommands().empty()) return "no command given " + std::string(kCommandList);
-    return what;
+    return error.what();
   }
 
   CliParse Judged() {
@@ -273,6 +310,7 @@ struct Parser {
       return CliParse{std::move(options), {}};
     }
     if (info->parsed()) return JudgedInfo();
+    if (probe->parsed()) return JudgedProbe();
     if (write->parsed()) return JudgedWrite();
     return CliParse{std::move(options), {}};  // help
   }
@@ -285,6 +323,25 @@ struct Parser {
     options.infoJson = infoFormat == "json";
     options.infoFiles = std::move(infoFiles);
     if (options.infoFiles.empty()) return Fail("info needs at least one data file");
+    return CliParse{std::move(options), {}};
+  }
+
+  CliParse JudgedProbe() {
+    options.command = CliCommand::kProbe;
+    if (!probe->remaining().empty()) return Fail("probe takes no data file");
+    if (probe->count("--format") > 0 && probeFormat != "text" && probeFormat != "json") {
+      return Fail("probe --format takes text or json, not \"" + probeFormat + "\"");
+    }
+    options.probeJson = probeFormat == "json";
+    for (const CLI::Option* option : probe->parse_order()) {
+      const std::string name = option->get_name();
+      if (!probeValues.contains(name)) continue;
+      if (std::string error = kWriteOptions.find(name)->second(options, probeValues[name]); !error.empty()) {
+        return Fail(error);
+      }
+    }
+    options.board = ChooseBoard(options.boardText);
+    if (!options.board.Chosen()) return Fail(options.board.error);
     return CliParse{std::move(options), {}};
   }
 
@@ -316,23 +373,20 @@ struct Parser {
 
 CliParse ParseCommandLine(const std::vector<std::string>& args) {
   Parser parser;
-  // What follows "--" are names, handed over here: CLI11 2.1 takes them for
-  // the subcommand only when no name came before the "--".
-  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
-  const std::vector<std::string> names(optionsEnd == args.end() ? args.end() : optionsEnd + 1, args.end());
-  // CLI11 takes the arguments last first.
-  std::vector<std::string> reversed(std::make_reverse_iterator(optionsEnd), args.rend());
+  const CommandLineParts line = SplitAtOptionsEnd(args);
+  const std::vector<std::string>& names = line.names;
+  std::vector<std::string> lastFirst = line.lastFirst;
   try {
-    parser.app.parse(reversed);
+    parser.app.parse(lastFirst);
   } catch (const CLI::CallForHelp&) {
     parser.options.command = parser.write->parsed() ? CliCommand::kWriteHelp : CliCommand::kHelp;
     return CliParse{std::move(parser.options), {}};
   } catch (const CLI::ParseError& error) {
-    return Fail(parser.Problem(error));
+    return Fail(parser.Problem(error, line));
   }
   parser.dataFiles.insert(parser.dataFiles.end(), names.begin(), names.end());
   parser.infoFiles.insert(parser.infoFiles.end(), names.begin(), names.end());
-  for (CLI::App* command : {parser.settings, parser.ports}) {
+  for (CLI::App* command : {parser.settings, parser.ports, parser.probe}) {
     if (!names.empty() && command->parsed()) return Fail(command->get_name() + " takes no arguments");
   }
   return parser.Judged();

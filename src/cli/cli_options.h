@@ -12,7 +12,7 @@
 
 namespace tavrenk {
 
-enum class CliCommand { kWrite, kWriteHelp, kInfo, kSettings, kPorts, kHelp, kVersion };
+enum class CliCommand { kWrite, kWriteHelp, kInfo, kSettings, kPorts, kProbe, kHelp, kVersion };
 
 // What the command line asked for; settings given here override tavrenk.cfg.
 struct CliOptions {
@@ -22,7 +22,8 @@ struct CliOptions {
   std::optional<std::uint8_t> resetIndex;
   std::optional<std::string> portAddress;
   std::string boardText;
-  BoardChoice board;  // chosen once, from boardText, while parsing
+  bool boardGiven = false;  // --board given: it overrides Board= of tavrenk.cfg
+  BoardChoice board;        // chosen once, from boardText, while parsing
   std::optional<std::string> traceFile;
   std::optional<std::string> dumpFile;
   std::optional<DataFormat> format;   // with the data file "-": standard input
@@ -33,6 +34,7 @@ struct CliOptions {
   std::chrono::milliseconds settle = kDefaultSettle;
   std::vector<std::string> infoFiles;  // info: the files to look at
   bool infoJson = false;               // info --format json
+  bool probeJson = false;              // probe --format json
 
   bool FromStandardInput() const { return dataFile && *dataFile == kStandardInputName; }
   static constexpr std::string_view kStandardInputName = "-";

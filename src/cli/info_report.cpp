@@ -57,7 +57,7 @@ void AddBlock(std::string& out, const InspectedFile& file) {
   if (!info.Loads()) {
     AddLine(out, "fails", FailureText(info.status, info.message));
     if (info.oversize) AddLine(out, "sends", BytesSentText(info.oversize->bytes, info.format));
-    if (!info.hint.empty()) AddLine(out, "hint", info.hint);
+    if (!info.hint.empty()) AddLine(out, "hint", Printable(info.hint));
     return;
   }
   AddLine(out, "sends", BytesSentText(info.bytesSent, info.format));
@@ -95,8 +95,11 @@ Json JsonObject(const InspectedFile& file) {
   for (const std::uint8_t index : info.promTypes) types.push_back(JsonType(index));
   const bool loads = info.Loads();
   const FilePlace& place = info.place;
-  return {
-      {"file", name},
+  Json object = {{"file", name}};
+  // "file" holds text: a name that is not UTF-8 has its bytes beside it,
+  // so that a script can find the file again.
+  if (!IsUtf8(name)) object["fileBytes"] = Base64(name);
+  object.update(Json{
       {"format", TextOrNull(FormatLabel(info.format))},
       {"download", JsonOutcome(info.status, info.message)},
       {"design", design},
@@ -114,7 +117,8 @@ Json JsonObject(const InspectedFile& file) {
       {"record", TextOrNull(place.record)},
       {"oversize", JsonOversize(info.oversize, name)},
       {"hint", TextOrNull(info.hint)},
-  };
+  });
+  return object;
 }
 
 }  // namespace
@@ -132,8 +136,8 @@ std::string InfoJson(const std::vector<InspectedFile>& files) {
   Json list = Json::array();
   for (const InspectedFile& file : files) list.push_back(JsonObject(file));
   // Names and header texts are the files' own bytes: what is not UTF-8
-  // becomes U+FFFD.
-  return Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  // becomes U+FFFD (a name keeps its bytes in "fileBytes").
+  return JsonWithControlsEscaped(Json{{"files", list}}.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 }  // namespace tavrenk

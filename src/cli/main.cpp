@@ -21,6 +21,7 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
 
@@ -33,17 +34,6 @@ constexpr int kExitCantCreate = kStatusOutputNotWritten;
 // Every text that names a file or comes from the far side of ssh reaches
 // the terminal in printable form.
 void PrintMessage(std::string_view message) { std::cerr << PrintableLines(message) << '\n'; }
-
-// An exit status has eight bits: the codes of the .bit reader (301-305)
-// leave the program as 151-155, so that none is cut to another code or to
-// success.
-constexpr int kFirstBitCode = CodeOf(DownloadResult::kBitNotABitstream);
-constexpr int kLastBitCode = CodeOf(DownloadResult::kBitDataCut);
-constexpr int kBitCodeExitOffset = 150;
-
-int ExitStatusOf(int status) {
-  return status >= kFirstBitCode && status <= kLastBitCode ? status - kBitCodeExitOffset : status;
-}
 
 Settings EffectiveSettings(const CliOptions& options) {
   Settings settings;
@@ -63,9 +53,35 @@ Settings EffectiveSettings(const CliOptions& options) {
   return settings;
 }
 
+// What a command prints, all of it, or 73 and why not: a help or report
+// that did not reach its reader is no success.
+int Printed(std::string_view text, int status = 0) {
+  const std::string error = WriteStandardOutput(text);
+  if (error.empty()) return status;
+  std::cerr << "tavrenk-cli: standard output cannot be written: " << error << '\n';
+  return kExitCantCreate;
+}
+
 int UsageError(std::string_view problem) {
   std::cerr << "tavrenk-cli: " << Printable(problem) << " (see tavrenk-cli --help)\n";
   return kExitUsage;
+}
+
+// The board in effect: --board, else Board= of tavrenk.cfg, else the
+// default. An unknown text in the file is a usage error that names it.
+std::string TakeBoard(CliOptions& options, Settings& settings) {
+  if (options.boardGiven) {
+    settings.boardText = options.boardText;
+    return {};
+  }
+  if (settings.boardText == options.boardText) return {};
+  BoardChoice choice = ChooseBoard(settings.boardText);
+  if (!choice.Chosen()) {
+    return "Board=" + settings.boardText + " in " + std::string(kSettingsFileName) + ": " + choice.error;
+  }
+  options.boardText = settings.boardText;
+  options.board = std::move(choice);
+  return {};
 }
 
 bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
@@ -122,7 +138,8 @@ std::unique_ptr<StandardInput> StandardInputFor(const CliOptions& options, Cance
 }
 
 int RunExitStatus(const DownloadOutcome& outcome) {
-  return outcome.status == CodeOf(DownloadResult::kCancelled) ? CancelExitStatus() : ExitStatusOf(outcome.status);
+  const int status = ExitStatusOf(outcome.status);
+  return status == kExitBySignal ? CancelExitStatus() : status;
 }
 
 // One download with its trace and dump, as the run's exit status. A
@@ -155,7 +172,10 @@ int RunWrite(CliOptions& options) {
   if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
-  const Settings settings = EffectiveSettings(options);
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
   if (NoDataFileNamed(options, settings)) {
     return Ended(options,
                  UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
@@ -181,15 +201,62 @@ int RunWrite(CliOptions& options) {
 
 int RunSettings() {
   CliOptions none;
-  const std::string text = FormatSettingsFile(EffectiveSettings(none));
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kExitCantCreate;
+  Settings settings = EffectiveSettings(none);
+  none.boardText = std::string(kDefaultBoardText);
+  if (const std::string problem = TakeBoard(none, settings); !problem.empty()) return UsageError(problem);
+  return Printed(FormatSettingsFile(settings));
 }
 
 int RunPorts() {
   const std::vector<BoardSurvey> surveys = SurveyBoards();
-  std::cout << BoardsReport(surveys) << std::flush;
-  return AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable;
+  return Printed(BoardsReport(surveys), AnyBoardUsable(surveys) ? 0 : kStatusPortUnavailable);
+}
+
+// The verdict's lines: the message and hint of a failure on standard
+// error, as every failure gives them; the rest on standard output.
+int ReportProbe(const CliOptions& options, const ProbeVerdict& verdict) {
+  std::string out;
+  if (options.probeJson) {
+    if (!verdict.Answers()) ReportOutcome(Settings{}, verdict.outcome);
+    out = ProbeJson(verdict);
+  } else {
+    if (verdict.Answers()) {
+      out += Printable(ProbeHeadline(verdict)) + '\n';
+    } else {
+      PrintMessage(verdict.outcome.message);
+      if (!verdict.outcome.hint.empty()) PrintMessage(verdict.outcome.hint);
+    }
+    for (const std::string& line : ProbeDetailLines(verdict)) out += Printable(line) + '\n';
+  }
+  return Printed(out, RunExitStatus(verdict.outcome));
+}
+
+int RunProbe(CliOptions& options) {
+  CancelToken cancel;
+  InstallCancelSignals(cancel);
+  std::signal(SIGPIPE, SIG_IGN);
+  RunOutputs outputs;
+  if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  Settings settings = EffectiveSettings(options);
+  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
+    return Ended(options, UsageError(problem));
+  }
+  // The trace is judged before the board is reached; a 64 of the far side
+  // of ssh is its own, with its own words.
+  if (const DownloadOutcome checked = CheckOutputs(*options.board.board, outputs, settings); !checked.Succeeded()) {
+    return Ended(options, UsageError(checked.message));
+  }
+  ProgressDisplay display(options.progressLines ? ProgressMode::kLines : ProgressMode::kTerminal, CancelAsHangUp);
+  const DownloadOptions probing{display.Callback(), &cancel};
+  ProbeVerdict verdict = ProbeOnBoard(*options.board.board, settings, outputs, probing);
+  display.Clear();
+  // The address hint of a download, for an address never set.
+  if (verdict.outcome.hint.empty()) verdict.outcome.hint = std::string(DownloadHint(settings, verdict.outcome));
+  const int status = ReportProbe(options, verdict);
+  display.WriteResult(verdict.outcome.status);
+  return status;
 }
 
 // Touches no port and reads no tavrenk.cfg: only the files named.
@@ -200,9 +267,7 @@ int RunInfo(const CliOptions& options) {
     files.emplace_back(name, InspectDataFile(name));
     if (status == 0) status = ExitStatusOf(files.back().second.status);
   }
-  const std::string report = options.infoJson ? InfoJson(files) : InfoText(files);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  return std::fflush(stdout) == 0 ? status : kExitCantCreate;
+  return Printed(options.infoJson ? InfoJson(files) : InfoText(files), status);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -211,13 +276,14 @@ int Run(const std::vector<std::string>& args) {
     return UsageError(parsed.error);
   }
   switch (parsed.options->command) {
-    case CliCommand::kHelp: std::cout << kCliUsage; return 0;
-    case CliCommand::kWriteHelp: std::cout << kWriteUsage; return 0;
-    case CliCommand::kVersion: std::cout << "tavrenk-cli " << TAVRENK_VERSION << '\n'; return 0;
+    case CliCommand::kHelp: return Printed(kCliUsage);
+    case CliCommand::kWriteHelp: return Printed(kWriteUsage);
+    case CliCommand::kVersion: return Printed("tavrenk-cli " + std::string(TAVRENK_VERSION) + "\n");
     case CliCommand::kSettings: return RunSettings();
     case CliCommand::kPorts: return RunPorts();
     case CliCommand::kWrite: return RunWrite(*parsed.options);
     case CliCommand::kInfo: return RunInfo(*parsed.options);
+    case CliCommand::kProbe: return RunProbe(*parsed.options);
   }
   return kExitUsage;
 }

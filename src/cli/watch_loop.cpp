@@ -6,14 +6,16 @@
 #include <memory>
 #include <optional>
 
+#include "common/output_file.h"
 #include "common/text.h"
 #include "engine/data_file_watch.h"
+#include "link/download_result.h"
 
 namespace tavrenk {
 
 namespace {
 
-constexpr int kExitCantWatch = 66;
+constexpr int kExitCantWatch = kStatusCantWatch;
 
 std::string LocalTime() {
   const std::time_t now = std::time(nullptr);
@@ -61,7 +63,11 @@ int WatchAndLoad(const std::string& dataFile, std::chrono::milliseconds settle, 
     const WatchedRun run = load();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     status = run.status;
-    std::cout << WatchLine(dataFile, run, took.count()) << std::endl;
+    // A watch whose lines reach nobody (a full disk, a reader gone) stops.
+    if (const std::string lost = WriteStandardOutput(WatchLine(dataFile, run, took.count()) + "\n"); !lost.empty()) {
+      std::cerr << "tavrenk-cli: standard output cannot be written: " << lost << "; the watch stops\n";
+      return kStatusOutputNotWritten;
+    }
   }
   return status;
 }

@@ -110,7 +110,7 @@ ReadChunk FileSource::Read(std::span<char> buffer) {
 
 ReadChunk MemorySource::Read(std::span<char> buffer) {
   const std::size_t n = std::min(buffer.size(), data_.size() - position_);
-  std::memcpy(buffer.data(), data_.data() + position_, n);
+  if (n > 0) std::memcpy(buffer.data(), data_.data() + position_, n);  // an empty source may have no storage
   position_ += n;
   return ReadChunk{n, 0};
 }

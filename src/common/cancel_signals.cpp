@@ -11,9 +11,6 @@ namespace tavrenk {
 
 namespace {
 
-constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalExitBase = 128;
-
 CancelToken* gToken = nullptr;
 std::atomic<int> gSignal{0};
 int gWake[2] = {-1, -1};

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <csignal>
+
 #include "common/cancel_token.h"
 
 namespace tavrenk {
+
+// The signals that cancel a run; a cancelled run exits with 128 + its signal.
+inline constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+inline constexpr int kSignalExitBase = 128;
 
 // SIGINT, SIGTERM and SIGHUP cancel the run: the handler only sets the
 // token, notes the signal and wakes WakeDescriptor(), so the download ends

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,14 +72,85 @@ std::string PermissionStep(const std::optional<FileGroup>& group, std::string_vi
   return "join its group " + name + " with " + JoinGroupCommand(name) + ", then log out and in again";
 }
 
+namespace {
+
+DeviceNode::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return DeviceNode::Kind::kRegularFile;
+  if (S_ISDIR(mode)) return DeviceNode::Kind::kDirectory;
+  if (S_ISFIFO(mode)) return DeviceNode::Kind::kFifo;
+  if (S_ISSOCK(mode)) return DeviceNode::Kind::kSocket;
+  if (S_ISBLK(mode)) return DeviceNode::Kind::kBlockDevice;
+  if (S_ISCHR(mode)) return DeviceNode::Kind::kCharacterDevice;
+  return DeviceNode::Kind::kOther;
+}
+
+// The last part of /sys/dev/char/MAJOR:MINOR/subsystem, a link to the
+// class or bus of the device.
+std::string SubsystemOf(unsigned major, unsigned minor) {
+  std::error_code error;
+  const std::filesystem::path link = std::filesystem::read_symlink(
+      "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/subsystem", error);
+  return error ? std::string() : link.filename().string();
+}
+
+DeviceNode NodeOfStat(int result, const struct stat& info) {
+  if (result != 0) return {DeviceNode::Kind::kMissing, errno};
+  DeviceNode node{KindOf(info.st_mode)};
+  if (node.kind == DeviceNode::Kind::kCharacterDevice || node.kind == DeviceNode::Kind::kBlockDevice) {
+    node.major = ::major(info.st_rdev);
+    node.minor = ::minor(info.st_rdev);
+  }
+  if (node.IsCharacterDevice()) node.subsystem = SubsystemOf(node.major, node.minor);
+  return node;
+}
+
+std::string_view KindText(DeviceNode::Kind kind) {
+  switch (kind) {
+    case DeviceNode::Kind::kMissing: return "missing";
+    case DeviceNode::Kind::kRegularFile: return "a regular file";
+    case DeviceNode::Kind::kDirectory: return "a directory";
+    case DeviceNode::Kind::kFifo: return "a FIFO";
+    case DeviceNode::Kind::kSocket: return "a socket";
+    case DeviceNode::Kind::kBlockDevice: return "a block device";
+    case DeviceNode::Kind::kCharacterDevice: return "a character device";
+    case DeviceNode::Kind::kOther: break;
+  }
+  return "no device node";
+}
+
+}  // namespace
+
+DeviceNode DeviceNodeAt(const std::string& path) {
+  struct stat info {};
+  const int result = ::stat(path.c_str(), &info);
+  return NodeOfStat(result, info);
+}
+
+DeviceNode DeviceNodeOf(int fd) {
+  struct stat info {};
+  const int result = ::fstat(fd, &info);
+  return NodeOfStat(result, info);
+}
+
+int OpenDeviceNode(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
+std::string NodeIsNot(const DeviceNode& node, std::string_view wanted) {
+  const std::string kind(KindText(node.kind));
+  if (node.IsCharacterDevice()) return kind + " that is no " + std::string(wanted);
+  return kind + ", not a " + std::string(wanted);
+}
+
 NodeProblem RefusedNode(const std::string& path, const std::optional<FileGroup>& group, std::string_view usualGroup) {
-  return {"no permission to open " + path + (group ? " (group " + GroupName(*group) + ")" : std::string()),
+  return {"no permission to open " + Printable(path) + (group ? " (group " + GroupName(*group) + ")" : std::string()),
           PermissionStep(group, usualGroup)};
 }
 
 NodeProblem UnopenableNode(const std::string& path, int error) {
-  return {"cannot open " + path + ": " + SystemReason(error),
-          "check " + path + " and the kernel's log (" + Quoted("sudo dmesg") + ")"};
+  return {"cannot open " + Printable(path) + ": " + SystemReason(error),
+          "check " + Printable(path) + " and the kernel's log (" + Quoted("sudo dmesg") + ")"};
 }
 
 }  // namespace tavrenk

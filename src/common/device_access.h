@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,49 @@ std::string GroupName(const FileGroup& group);
 // known; usualGroup is the one such devices normally belong to), as a step
 // starting in lower case: "join its group lp with ...".
 std::string PermissionStep(const std::optional<FileGroup>& group, std::string_view usualGroup);
+
+// What a path names, as stat tells it: a backend looks at a device node
+// before it opens it (a watchdog arms on open, a tty may block or become
+// the controlling terminal) and again once it is open (the node may have
+// been swapped in between), and asks it nothing that changes anything
+// until both looks saw a device of its kind.
+struct DeviceNode {
+  enum class Kind : std::uint8_t {
+    kMissing,  // stat failed: error says why
+    kRegularFile,
+    kDirectory,
+    kFifo,
+    kSocket,
+    kBlockDevice,
+    kCharacterDevice,
+    kOther,
+  };
+  Kind kind = Kind::kMissing;
+  int error = 0;  // stat's errno, for kMissing
+  unsigned major = 0;
+  unsigned minor = 0;
+  // A character device's subsystem as /sys/dev/char tells it ("ppdev",
+  // "gpio"); empty when the system does not say.
+  std::string subsystem = {};
+
+  bool IsCharacterDevice() const { return kind == Kind::kCharacterDevice; }
+  bool SameDevice(const DeviceNode& other) const {
+    return kind == other.kind && major == other.major && minor == other.minor;
+  }
+};
+
+DeviceNode DeviceNodeAt(const std::string& path);
+DeviceNode DeviceNodeOf(int fd);
+
+// open(path) for reading and writing, without blocking and without
+// becoming the controlling terminal: 0 and the descriptor in fd, or the
+// errno value.
+int OpenDeviceNode(const std::string& path, int& fd);
+
+// What the node is, said of a path that should be a device of kind
+// wanted ("parallel port"): "a regular file, not a parallel port", "a
+// character device that is no parallel port".
+std::string NodeIsNot(const DeviceNode& node, std::string_view wanted);
 
 // What a port listing says of a device node that cannot be opened, and the
 // one step that fixes it.

@@ -201,6 +201,15 @@ void EnsureStandardDescriptors() {
   }
 }
 
+std::string WriteStandardOutput(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return {};
+  const int error = errno != 0 ? errno : EIO;
+  std::clearerr(stdout);
+  return std::strerror(error);
+}
+
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error, const CancelToken* cancel) {
   WriteTarget target;
   if (!FindWriteTarget(path, target, error)) return nullptr;

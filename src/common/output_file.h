@@ -73,6 +73,10 @@ bool SameTarget(const std::string& a, const std::string& b);
 // that no file a program opens can become its standard error.
 void EnsureStandardDescriptors();
 
+// Writes text to standard output and flushes it: empty, or the system's
+// words for why it could not be written (a full disk, a reader gone).
+std::string WriteStandardOutput(std::string_view text);
+
 // A file written under a temporary name beside its target and renamed over
 // the target by Commit, so that the target is only ever absent, the old file
 // or the whole new one; two runs writing one target each leave a whole file

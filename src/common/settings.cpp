@@ -5,6 +5,7 @@ namespace tavrenk {
 void SetDefaultSettings(Settings& settings) {
   settings.dataFileName = kNoDataFile;
   settings.portAddress = kDefaultPortAddress;
+  settings.boardText = kDefaultBoardText;
   settings.memoryFlags.fill(0);
   settings.memoryFlags[5] = 1;
   settings.resetFlags.fill(0);

@@ -12,6 +12,8 @@ namespace tavrenk {
 inline constexpr const char* kNoDataFile = "Not read";
 inline constexpr std::size_t kPortAddressLength = 4;
 inline constexpr const char* kDefaultPortAddress = "   ";
+// The board a run uses while nothing names another: the parallel port.
+inline constexpr std::string_view kDefaultBoardText = "parport";
 
 // What the user edits. At most one flag of a group is 1; a group may also
 // have none set (a configuration value out of range clears it).
@@ -20,6 +22,7 @@ struct Settings {
   std::array<std::uint16_t, kResetPolarityCount> resetFlags{};
   std::string portAddress;  // at most four characters, without the "$"
   std::string dataFileName;
+  std::string boardText{kDefaultBoardText};  // as --board takes it, kept as written
 };
 
 void SetDefaultSettings(Settings& settings);

@@ -16,10 +16,26 @@ std::string UpperCased(std::string_view text);
 std::string ExtensionKey(std::string_view name);
 
 // Text from a file, a file name or the far side of ssh as a terminal or a
-// box shows it: each control character (below 0x20, and 0x7F) becomes "?",
-// so that none acts. PrintableLines keeps the line ends.
+// box shows it, on one line: each control character becomes "?", so that
+// none acts and no name breaks a message into lines. Control characters are
+// the C0 ones (below 0x20) and DEL, the C1 ones (U+0080-U+009F) and the
+// Unicode line and paragraph separators; where the text is not UTF-8, a byte
+// 0x80-0x9F that is no part of a UTF-8 character is one too. Every other
+// byte stays as it is. Every name that goes into a message goes through it.
+// PrintableLines keeps the line ends (LF): a message of several lines.
 std::string Printable(std::string_view text);
 std::string PrintableLines(std::string_view text);
+
+// Whether text is UTF-8 throughout (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view text);
+
+// The bytes in base64 (RFC 4648, with padding).
+std::string Base64(std::string_view bytes);
+
+// JSON text (UTF-8) as it may go to a terminal too: the controls JSON
+// leaves raw (DEL, C1, the line and paragraph separators) written as \u
+// escapes, which mean the same to every reader.
+std::string JsonWithControlsEscaped(std::string_view json);
 
 // The parts with the separator between them: "a, b, c"; project gives the
 // text of a part (a member pointer, a function), when a part is no text.

@@ -52,12 +52,23 @@ class LocalBoard final : public Board {
   }
   std::string Caption() const override { return caption_; }
 
-  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
-    if (!trace) return Download(settings, *ports_, options);
+ private:
+  // What the action does on the ports, traced when a trace is given.
+  template <typename Action>
+  auto Traced(const Settings& settings, BoardTrace* trace, const Action& action) {
+    if (!trace) return action(*ports_);
     TracingProvider traced(*ports_, *trace, LinkAddress(settings));
-    DownloadOutcome outcome = Download(settings, traced, options);
+    auto result = action(traced);
     traced.Finish();
-    return outcome;
+    return result;
+  }
+
+ public:
+  DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
+    return Traced(settings, trace, [&](PortProvider& ports) { return Download(settings, ports, options); });
+  }
+  ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) override {
+    return Traced(settings, trace, [&](PortProvider& ports) { return ProbeBoard(settings, ports, options); });
   }
 
  private:
@@ -75,6 +86,9 @@ class SshBoard final : public Board {
   bool Traces() const override { return false; }
   DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
     return RemoteDownload(target_, settings, options, usesIoAddress_);
+  }
+  ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace*) override {
+    return RemoteProbe(target_, settings, options, usesIoAddress_);
   }
   std::string Caption() const override { return "board on " + target_.Destination(); }
 

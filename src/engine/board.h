@@ -8,6 +8,7 @@
 
 #include "common/output_file.h"
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "link/port_provider.h"
 #include "link/tracing_port.h"
 #include "ssh/ssh_target.h"
@@ -38,6 +39,10 @@ class Board {
   virtual bool Dumps() const { return false; }
   // The download on this board, with its trace when one is given.
   virtual DownloadOutcome Run(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) = 0;
+  // The probe on this board (is it there, is it wired right?), with its
+  // trace when one is given: the same checks and start as a download,
+  // then two configurations read back, and no data.
+  virtual ProbeVerdict Probe(const Settings& settings, const DownloadOptions& options, BoardTrace* trace) = 0;
   // What the board stored since its last load start (when Dumps()).
   virtual std::span<const std::uint8_t> StoredBytes() const { return {}; }
   // What a window's title says of the board after the program's name

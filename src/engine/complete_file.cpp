@@ -6,7 +6,7 @@
 
 #include "common/byte_source.h"
 #include "common/text_reader.h"
-#include "engine/download.h"
+#include "engine/data_format.h"
 #include "loaders/bit_loader.h"
 #include "loaders/mcs_loader.h"
 #include "loaders/rbt_loader.h"
@@ -21,6 +21,8 @@ bool CannotBeACutRecord(DownloadResult result) {
   return result == DownloadResult::kMcsIllegalCharacter || result == DownloadResult::kMcsLineHeader ||
          result == DownloadResult::kMcsKeyword;
 }
+
+}  // namespace
 
 // Whole once its last record, read as the loader reads records, is the end
 // record; a record that no more writing can mend is for the download to
@@ -64,20 +66,14 @@ bool BitLooksComplete(TextReader& file) {
   return bytes >= header.bitstreamLength;
 }
 
-}  // namespace
-
 bool DataFileLooksComplete(const std::string& path, const std::function<bool()>& stop) {
   FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(path, openError);
   if (!source) return true;
   TextReader file(*source);
   if (stop) file.SetCancelCheck(stop);
-  switch (FormatOf(path)) {
-    case DataFormat::kMcs: return McsLooksComplete(file);
-    case DataFormat::kRbt: return RbtLooksComplete(file);
-    case DataFormat::kBit: return BitLooksComplete(file);
-    default: return true;
-  }
+  const DataFormatRow* format = FindFormat(FormatOf(path));
+  return !format || format->looksComplete(file);
 }
 
 }  // namespace tavrenk

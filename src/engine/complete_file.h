@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "common/text_reader.h"
+
 namespace tavrenk {
 
 // Whether a data file looks whole, so that a load on change never sends
@@ -15,5 +17,11 @@ namespace tavrenk {
 // stop, when given, is asked now and then: true ends the look early (the
 // answer then means nothing).
 bool DataFileLooksComplete(const std::string& path, const std::function<bool()>& stop = {});
+
+// Each format's own look at an open file from its start (the formats
+// table's column).
+bool McsLooksComplete(TextReader& file);
+bool RbtLooksComplete(TextReader& file);
+bool BitLooksComplete(TextReader& file);
 
 }  // namespace tavrenk

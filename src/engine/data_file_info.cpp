@@ -1,182 +1,38 @@
 #include "engine/data_file_info.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
-#include "board/emulated_board.h"
 #include "common/byte_source.h"
 #include "common/memory_type.h"
-#include "common/text.h"
 #include "common/text_reader.h"
-#include "link/simulator_link.h"
-#include "loaders/bit_loader.h"
-#include "loaders/rbt_loader.h"
+#include "engine/dry_run.h"
 
 namespace tavrenk {
 
 namespace {
 
-// Any address the emulated board answers on; no port is opened.
-constexpr std::uint16_t kDryRunPort = 0x378;
 constexpr auto kLargestType = static_cast<std::uint8_t>(kMemoryTypeCount - 1);
-// A record in a hint is cut here.
-constexpr std::size_t kRecordShown = 60;
 
-struct DryRun {
-  DownloadResult result = DownloadResult::kSuccess;
-  std::string reason;
-  std::uint32_t bytesStored = 0;
-  TransferReport report;
-};
-
-// The download after the port checks, on a board made afresh.
-DryRun RunOnEmulatedBoard(const std::string& fileName, std::uint8_t memoryIndex, const BoardOptions& options = {},
-                          bool countPastCapacity = false) {
-  EmulatedBoard board(kDryRunPort, options);
-  SimulatorLink link(board);
-  link.LinkStartBoard(kDryRunPort);
-  DryRun run;
-  run.report.countPastCapacity = countPastCapacity;
-  run.result = link.LinkConfigure(kDryRunPort, memoryIndex, 0);
-  if (run.result == DownloadResult::kSuccess) {
-    run.result = SendDataFile(link, kDryRunPort, fileName, memoryIndex, {}, &run.reason, &run.report);
-  }
-  run.bytesStored = board.ByteCounter();
-  return run;
-}
-
-DesignFacts ReadDesignFacts(const std::string& fileName, DataFormat format) {
+DesignFacts ReadDesignFacts(const std::string& fileName, const DataFormatRow& format) {
   FileOpenError openError;
   const std::unique_ptr<FileSource> source = FileSource::Open(fileName, openError);
   if (!source) return {};
   TextReader file(*source);
-  if (format == DataFormat::kRbt) return ReadRbtHeader(file).design;
-  BitHeader header;
-  if (format == DataFormat::kBit) {
-    file.ReadAsBinary();
-    ReadBitHeader(file, header);
-  }
-  return header.design;
-}
-
-bool TooSmall(DownloadResult result) {
-  return result == DownloadResult::kMemoryTooSmall || result == DownloadResult::kRbtMemoryTooSmall;
-}
-
-// The smallest type that takes this many bytes sent, if any.
-std::optional<std::uint8_t> SmallestTypeFor(std::uint64_t bytes) {
-  for (std::uint8_t index = 0; index < kMemoryTypeCount; ++index) {
-    if (bytes < kMemoryTypes[index].capacity) return index;
-  }
-  return std::nullopt;
-}
-
-// A word of a command line to copy: quoted only where a shell needs it.
-std::string CommandWord(std::string_view word) {
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string_view("._-/+,:@").find(c) != std::string_view::npos;
-  });
-  return plain ? std::string(word) : ShellQuoted(word);
-}
-
-// design.mcs -> design-cut.mcs
-std::string CutName(std::string_view fileName) {
-  const std::size_t dot = fileName.rfind('.');
-  const std::size_t slash = fileName.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::string(fileName) + "-cut";
-  }
-  return std::string(fileName.substr(0, dot)) + "-cut" + std::string(fileName.substr(dot));
+  return format.designFacts(file);
 }
 
 }  // namespace
 
-std::uint64_t OversizeFacts::DesignBytes() const { return BytesWithoutPadding() - (HasClosingByte(format) ? 1 : 0); }
-
-OversizeFacts CountOversize(const std::string& fileName, std::uint8_t memoryIndex) {
-  const DryRun run = RunOnEmulatedBoard(fileName, memoryIndex, {}, true);
-  OversizeFacts facts;
-  facts.format = FormatOf(fileName);
-  facts.memoryIndex = memoryIndex;
-  facts.bytes = run.report.bytesSent;
-  // The closing byte is FF too; it is no padding.
-  const std::uint64_t closing = HasClosingByte(facts.format) ? 1 : 0;
-  facts.paddingBytes = facts.bytes - std::min(facts.bytes, run.report.designBytes + closing);
-  if (IsFileFault(run.result)) {
-    facts.laterFault = run.result;
-    facts.laterPlace = run.report.place;
-  }
-  return facts;
-}
-
-std::string PlaceHint(const FilePlace& place, std::string_view fileName) {
-  if (place.unit == FilePlace::Unit::kNone) return {};
-  std::string hint = place.unit == FilePlace::Unit::kByte ? "byte " : "line ";
-  hint += std::to_string(place.number) + " of " + Printable(fileName);
-  // Quoted, so that a blank at its end shows; "..." after it when cut.
-  if (place.unit == FilePlace::Unit::kLine && !place.record.empty()) {
-    hint += ": \"" + Printable(std::string_view(place.record).substr(0, kRecordShown)) + '"';
-    if (place.record.size() > kRecordShown) hint += "...";
-  }
-  return hint;
-}
-
-std::string CutCommand(const OversizeFacts& facts, std::string_view fileName) {
-  if (facts.format != DataFormat::kMcs) return {};
-  return "srec_cat " + CommandWord(fileName) + " -intel -crop 0 " + std::to_string(facts.DesignBytes()) + " -o " +
-         CommandWord(CutName(fileName)) + " -intel";
-}
-
-bool HasClosingByte(DataFormat format) { return format == DataFormat::kRbt || format == DataFormat::kBit; }
-
-std::string BytesSentText(std::uint64_t bytes, DataFormat format) {
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
-         (HasClosingByte(format) ? ", the closing FF byte included" : "");
-}
-
-std::string OversizeHint(const OversizeFacts& facts, std::string_view fileName) {
-  if (facts.laterFault != DownloadResult::kSuccess) {
-    return "Further on the file fails: " + DownloadMessage(facts.laterFault) + ", " +
-           PlaceHint(facts.laterPlace, fileName);
-  }
-  const std::uint32_t capacity = kMemoryTypes[facts.memoryIndex].capacity;
-  std::string hint = "The file sends " + BytesSentText(facts.bytes, facts.format) + "; " +
-                     std::string(MemoryTypeName(facts.memoryIndex)) + " takes " + std::to_string(capacity - 1) +
-                     " at most";
-  const std::optional<std::uint8_t> whole = SmallestTypeFor(facts.bytes);
-  const std::optional<std::uint8_t> cut = SmallestTypeFor(facts.BytesWithoutPadding());
-  if (facts.paddingBytes > 0 && cut && cut != whole) {
-    hint += "; it is a design of " + std::to_string(facts.DesignBytes()) + " bytes followed by " +
-            std::to_string(facts.paddingBytes) + " bytes of FF padding, ";
-    const std::string command = CutCommand(facts, fileName);
-    hint += command.empty() ? "which no common tool cuts off: make the file again without it"
-                            : "which " + command + " cuts off";
-    if (*cut > facts.memoryIndex) hint += ", for " + std::string(MemoryTypeName(*cut));
-    return hint;
-  }
-  hint +=
-      whole ? "; the smallest type that holds it is " + std::string(MemoryTypeName(*whole)) : "; no PROM type holds it";
-  return hint;
-}
-
-std::string FailureHint(DownloadResult result, const FilePlace& place, const std::string& fileName,
-                        std::optional<std::uint8_t> memoryIndex) {
-  if (IsFileFault(result)) return PlaceHint(place, fileName);
-  if (TooSmall(result) && memoryIndex) return OversizeHint(CountOversize(fileName, *memoryIndex), fileName);
-  return {};
-}
-
 DataFileInfo InspectDataFile(const std::string& fileName) {
   DataFileInfo info;
   info.format = FormatOf(fileName);
-  if (info.format == DataFormat::kUnknown) {
+  const DataFormatRow* format = FindFormat(info.format);
+  if (!format) {
     info.status = kStatusUnexpectedFormat;
     info.message = kUnexpectedFormatMessage;
     return info;
   }
-  info.design = ReadDesignFacts(fileName, info.format);
+  info.design = ReadDesignFacts(fileName, *format);
   // What the largest type refuses, every type refuses: one run tells.
   const DryRun largest = RunOnEmulatedBoard(fileName, kLargestType);
   if (largest.result == DownloadResult::kSuccess) {

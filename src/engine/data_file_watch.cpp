@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include "common/text.h"
 #include "engine/complete_file.h"
 
 namespace tavrenk {
@@ -40,7 +41,7 @@ FileWatch::Wake DataFileWatch::WaitForFinishedChange(std::chrono::milliseconds s
 }
 
 std::string CantWatchMessage(const std::string& path, const std::string& error, bool anyMore) {
-  return "Can't watch " + path + (anyMore ? " any more: " : ": ") + error;
+  return "Can't watch " + Printable(path) + (anyMore ? " any more: " : ": ") + Printable(error);
 }
 
 }  // namespace tavrenk

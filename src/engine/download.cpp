@@ -8,11 +8,8 @@
 #include "common/parse_number.h"
 #include "common/text.h"
 #include "common/text_reader.h"
-#include "engine/data_file_info.h"
+#include "engine/failure_hint.h"
 #include "link/simulator_link.h"
-#include "loaders/bit_loader.h"
-#include "loaders/mcs_loader.h"
-#include "loaders/rbt_loader.h"
 
 namespace tavrenk {
 
@@ -20,18 +17,6 @@ namespace {
 
 constexpr std::int32_t kLowestPort = 0x100;
 constexpr std::int32_t kHighestPort = 0xFFFC;
-
-struct FormatText {
-  DataFormat format;
-  std::string_view extension;  // the last three characters, upper-cased
-  std::string_view name;       // as --format takes it
-};
-
-constexpr std::array kFormats{
-    FormatText{DataFormat::kMcs, "MCS", "mcs"},
-    FormatText{DataFormat::kRbt, "RBT", "rbt"},
-    FormatText{DataFormat::kBit, "BIT", "bit"},
-};
 
 struct StageText {
   DownloadStage stage;
@@ -58,9 +43,8 @@ void Report(const ProgressCallback& progress, DownloadStage stage, std::uint64_t
   if (progress) progress(DownloadProgress{stage, bytesRead, totalBytes});
 }
 
-// An access that did not reach the hardware fails the run, even one that
-// the board's answers did not show, and its reason follows the unchanged
-// message as the outcome's hint. A cancel stays what the user asked.
+}  // namespace
+
 DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   const std::string fault = port.Flush();
   if (fault.empty() || outcome.status == CodeOf(DownloadResult::kCancelled)) return outcome;
@@ -71,7 +55,14 @@ DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port) {
   return outcome;
 }
 
-}  // namespace
+std::uint16_t LinkAddress(const Settings& settings) {
+  constexpr std::uint16_t kWithoutAddress = 0x378;
+  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+}
+
+PortOpening OpenPort(const Settings& settings, PortProvider& ports) {
+  return ports.Open(ports.UsesIoAddress() ? std::optional(LinkAddress(settings)) : std::nullopt);
+}
 
 std::string_view StageName(DownloadStage stage) {
   const StageText* entry = FindStage(stage);
@@ -90,30 +81,6 @@ std::optional<DownloadStage> StageOfKeyword(std::string_view keyword) {
   return std::nullopt;
 }
 
-DataFormat FormatOf(std::string_view fileName) {
-  const std::string key = ExtensionKey(fileName);
-  for (const FormatText& entry : kFormats) {
-    if (entry.extension == key) return entry.format;
-  }
-  return DataFormat::kUnknown;
-}
-
-std::optional<DataFormat> FormatNamed(std::string_view name) {
-  for (const FormatText& entry : kFormats) {
-    if (entry.name == name) return entry.format;
-  }
-  return std::nullopt;
-}
-
-std::string_view FormatName(DataFormat format) {
-  for (const FormatText& entry : kFormats) {
-    if (entry.format == format) return entry.name;
-  }
-  return "";
-}
-
-std::string FormatNameList() { return Join(kFormats, "|", &FormatText::name); }
-
 DownloadOutcome CancelledOutcome() {
   return {CodeOf(DownloadResult::kCancelled), DownloadMessage(DownloadResult::kCancelled)};
 }
@@ -130,19 +97,15 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::uint16_t LinkAddress(const Settings& settings) {
-  constexpr std::uint16_t kWithoutAddress = 0x378;
-  return CheckPortAddress(settings.portAddress).value_or(kWithoutAddress);
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps) {
+  if (!IsPortAddressUnset(addressText)) return {};
+  return steps == HintSteps::kDesktop ? kNoPortAddressDesktopHint : kNoPortAddressHint;
 }
 
-std::string_view PortAddressHint(std::string_view addressText) {
-  return IsPortAddressUnset(addressText) ? kNoPortAddressHint : std::string_view{};
-}
-
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome) {
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome, HintSteps steps) {
   if (!outcome.hint.empty()) return outcome.hint;
   if (outcome.status != kStatusPortAddress) return {};
-  return PortAddressHint(settings.portAddress);
+  return PortAddressHint(settings.portAddress, steps);
 }
 
 std::string MessageWithHint(std::string_view message, std::string_view hint) {
@@ -154,8 +117,6 @@ std::string MessageWithHint(std::string_view message, std::string_view hint) {
 void AddHintLine(DownloadOutcome& outcome, std::string_view line) {
   outcome.hint = outcome.hint.empty() ? std::string(line) : MessageWithHint(outcome.hint, line);
 }
-
-bool IsDataFileName(std::string_view name) { return FormatOf(name) != DataFormat::kUnknown; }
 
 DownloadResult SendDataFile(SimulatorLink& link, std::uint16_t port, const std::string& fileName,
                             std::uint8_t memoryIndex, const ProgressCallback& progress, std::string* reason,
@@ -183,13 +144,8 @@ DownloadResult SendFromSource(SimulatorLink& link, std::uint16_t port, ByteSourc
   const CheckingHook onChecking = [&] { Report(progress, DownloadStage::kChecking, file.BytesRead(), total); };
 
   const TransferTarget target{link, port, memoryIndex, report};
-  DownloadResult result = DownloadResult::kUnexpectedFormat;
-  switch (format) {
-    case DataFormat::kMcs: result = McsTransfer(target, file, onChecking); break;
-    case DataFormat::kRbt: result = RbtTransfer(target, file, onChecking); break;
-    case DataFormat::kBit: result = BitTransfer(target, file, onChecking); break;
-    case DataFormat::kUnknown: break;
-  }
+  const DataFormatRow* row = FindFormat(format);
+  DownloadResult result = row ? row->load(target, file, onChecking) : DownloadResult::kUnexpectedFormat;
   if (result == DownloadResult::kReadError && reason) *reason = std::strerror(file.ErrorNumber());
   // Whatever a loader made of a file that changed under it, the change is
   // the cause; a read error is told as such.
@@ -256,7 +212,7 @@ DownloadOutcome Download(const Settings& settings, PortProvider& ports, const Do
     return checked;
   }
   const std::uint16_t port = LinkAddress(settings);
-  const PortOpening opening = ports.Open(ports.UsesIoAddress() ? std::optional(port) : std::nullopt);
+  const PortOpening opening = OpenPort(settings, ports);
   if (!opening.port) return {kStatusPortUnavailable, opening.error};
   return WithPortFault(RunOnPort(settings, *opening.port, port, options), *opening.port);
 }

@@ -9,6 +9,7 @@
 #include "common/byte_source.h"
 #include "common/cancel_token.h"
 #include "common/settings.h"
+#include "engine/data_format.h"
 #include "link/download_result.h"
 #include "link/port_provider.h"
 #include "loaders/transfer.h"
@@ -21,17 +22,6 @@ std::string_view StageName(DownloadStage stage);
 // One word per stage, for progress lines that programs read.
 std::string_view StageKeyword(DownloadStage stage);
 std::optional<DownloadStage> StageOfKeyword(std::string_view keyword);
-
-enum class DataFormat { kMcs, kRbt, kBit, kUnknown };
-
-// The format the name's last three characters give, in any case; no dot
-// is needed: MCS, RBT or BIT.
-DataFormat FormatOf(std::string_view fileName);
-// "mcs", "rbt", "bit": the names --format takes.
-std::optional<DataFormat> FormatNamed(std::string_view name);
-std::string_view FormatName(DataFormat format);
-// "mcs|rbt|bit", for usage texts.
-std::string FormatNameList();
 
 struct DownloadProgress {
   DownloadStage stage = DownloadStage::kStartingBoard;
@@ -46,14 +36,8 @@ using ProgressCallback = std::function<void(const DownloadProgress&)>;
 // How messages name data read from standard input.
 inline constexpr std::string_view kStandardInputLabel = "standard input";
 
-// Outcome statuses besides the DownloadResult codes.
-inline constexpr int kStatusSuccess = 0;
-inline constexpr int kStatusUnexpectedFormat = CodeOf(DownloadResult::kUnexpectedFormat);
-inline constexpr int kStatusPortAddress = 22;
-inline constexpr int kStatusPortUnavailable = 30;
-
 struct DownloadOutcome {
-  int status = kStatusSuccess;  // 0, a DownloadResult code, or one of the statuses above
+  int status = kStatusSuccess;  // a status of the status table (link/download_result.h)
   std::string message;          // what the user is shown; empty on success
   // The line shown after the message: where in the data file the fault
   // was found, or what would make the file fit; empty when there is none.
@@ -76,16 +60,21 @@ std::optional<std::uint16_t> CheckPortAddress(std::string_view text);
 // port's, when the settings hold no valid one, as its traces always did.
 std::uint16_t LinkAddress(const Settings& settings);
 
+// Whose steps a hint names: tavrenk-cli's options and tavrenk.cfg, or the
+// desktop program's menu.
+enum class HintSteps { kCommandLine, kDesktop };
+
 // The line that follows the port-address message while the address was
-// never set: both ways to set one, the command line's and the file's.
+// never set: both ways to set one, the command line's and the file's; and
+// the desktop program's own step.
 inline constexpr std::string_view kNoPortAddressHint =
     "No port address is set: use --port 378, or Address= in tavrenk.cfg";
+inline constexpr std::string_view kNoPortAddressDesktopHint =
+    "No port address is set: Simulator \u2192 Setting: enter the port address";
 
-// The line that follows the port-address message: kNoPortAddressHint while
-// the address was never set, else empty.
-std::string_view PortAddressHint(std::string_view addressText);
-
-bool IsDataFileName(std::string_view name);
+// The line that follows the port-address message: the no-address hint in
+// the steps given while the address was never set, else empty.
+std::string_view PortAddressHint(std::string_view addressText, HintSteps steps = HintSteps::kCommandLine);
 
 // The checks made before the port is touched (extension, then address):
 // success when the download would go on to the port. A given format (data
@@ -110,19 +99,32 @@ struct DownloadOptions {
 
 // "Write into Simulator" from the settings to the outcome: extension check,
 // address check, opening the port, board start-up, configuration, transfer.
-// When an access of the port failed on the way, its reason (the port's
-// Fault) follows the message on a line of its own.
+// Then the port is flushed: when an access did not reach the hardware
+// (PortIo::Flush gives its reason), a run that seemed to succeed fails with
+// 110, and the reason is added to the hint, on a line of its own after the
+// message; a cancelled run stays cancelled.
 DownloadOutcome Download(const Settings& settings, PortProvider& ports, const DownloadOptions& options);
 inline DownloadOutcome Download(const Settings& settings, PortProvider& ports, const ProgressCallback& progress = {}) {
   return Download(settings, ports, DownloadOptions{progress});
 }
+
+// An access that did not reach the hardware fails the run, even one that
+// the board's answers did not show, and its reason (the port's Flush)
+// follows the unchanged message as the outcome's hint. A cancel stays what
+// the user asked.
+DownloadOutcome WithPortFault(DownloadOutcome outcome, PortIo& port);
+
+// Opens the port for a run of these settings: with the checked address, or
+// none for a board reached without one.
+PortOpening OpenPort(const Settings& settings, PortProvider& ports);
 
 // The outcome of a run that was cancelled.
 DownloadOutcome CancelledOutcome();
 
 // The line that follows a download's message, or empty: the outcome's own
 // hint, else the port-address hint.
-std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome);
+std::string_view DownloadHint(const Settings& settings, const DownloadOutcome& outcome,
+                              HintSteps steps = HintSteps::kCommandLine);
 
 // The text of a warning box: the message, then the hint on a line of its
 // own when there is one.

@@ -1,6 +1,8 @@
 #include "engine/remote_download.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <memory>
 
 #include "common/byte_source.h"
@@ -38,13 +40,6 @@ DownloadOutcome Dropped(const std::string& detail) { return Failure(DownloadResu
 std::string SshSaid(const SshTarget& target, const std::string& said) {
   const std::string destination = target.Destination();
   return said.rfind(destination, 0) == 0 ? said : destination + ": " + said;
-}
-
-// The codes a far side's result line may give: the result table's and the
-// run's own statuses.
-bool IsRunStatus(int code) {
-  return IsResultCode(code) || code == kStatusPortAddress || code == kStatusPortUnavailable || code == kStatusUsage ||
-         code == kStatusOutputNotWritten;
 }
 
 std::optional<int> CodeNumber(std::string_view text) {
@@ -88,7 +83,7 @@ DownloadOutcome FarOutcome(int code, const ProgressLineReader& far, const LocalF
 DownloadOutcome FarResult(std::string_view codeText, int status, const ProgressLineReader& far, const SshTarget& target,
                           const LocalFile& local) {
   const std::optional<int> code = CodeNumber(codeText);
-  if (!code || !IsRunStatus(*code)) {
+  if (!code || !IsRunOutcome(*code)) {
     return Dropped(target.Destination() + ": the far side answered " + ResultShown(codeText) +
                    ", which is no result code");
   }
@@ -125,6 +120,41 @@ DownloadOutcome OutcomeOf(const ChildPipes::Exit& exit, const ProgressLineReader
   }
   return Dropped(target.Destination() + ": the run there ended with status " + std::to_string(exit.status) +
                  " and no result");
+}
+
+// The far side's standard output, kept up to a bound: a verdict is small.
+constexpr std::size_t kFarOutputKept = 1 << 20;
+
+// One command of the far side's tavrenk-cli through ssh, data on its
+// standard input: what it says on its standard error goes to far (and its
+// standard output, when kept, to output), and how ssh ended.
+struct FarRun {
+  std::string startError;  // ssh could not be started
+  PumpResult pumped;
+  ChildPipes::Exit exit;
+};
+
+FarRun RunFar(const SshTarget& target, const std::vector<std::string>& words, ByteSource& data,
+              const DownloadOptions& options, ProgressLineReader& far, std::function<bool()> endAllowed,
+              std::string* output = nullptr) {
+  const SigpipeHeld sigpipeHeld;
+  FarRun run;
+  const std::unique_ptr<ChildPipes> ssh =
+      ChildPipes::Start(SshProgram(), SshArguments(target, words, !options.mayPrompt), run.startError);
+  if (!ssh) return run;
+  PumpHooks hooks{[&options] { return CancelAsked(options.cancel); },
+                  [&far](std::string_view bytes) { far.Take(bytes); },
+                  std::move(endAllowed),
+                  {}};
+  if (output) {
+    hooks.output = [output](std::string_view chunk) {
+      output->append(chunk.substr(0, kFarOutputKept - std::min(output->size(), kFarOutputKept)));
+    };
+  }
+  run.pumped = PumpChild(*ssh, data, hooks);
+  run.exit = ssh->Wait();
+  far.End();
+  return run;
 }
 
 }  // namespace
@@ -176,21 +206,13 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
   // A named file's size tells the far side how much makes the whole file:
   // a stream that ends short of it gets no control code 2 there.
   const std::optional<std::uint64_t> size = file ? data->Size() : std::nullopt;
-  const SigpipeHeld sigpipeHeld;
-  std::string error;
-  const std::unique_ptr<ChildPipes> ssh = ChildPipes::Start(
-      SshProgram(),
-      SshArguments(target, RemoteCommandWords(target, settings, format, usesIoAddress, size), !options.mayPrompt),
-      error);
-  if (!ssh) return Failure(DownloadResult::kSshUnavailable, error);
   ProgressLineReader far(options.progress, data->Size());
-  const PumpHooks hooks{[&options] { return CancelAsked(options.cancel); },
-                        [&far](std::string_view bytes) { far.Take(bytes); },
-                        // The same check as a local run's, before the far side may finish.
-                        [data] { return !data->ChangedSinceOpen(); }};
-  const PumpResult pumped = PumpChild(*ssh, *data, hooks);
-  const ChildPipes::Exit exit = ssh->Wait();
-  far.End();
+  // The same check as a local run's, before the far side may finish.
+  const FarRun run = RunFar(target, RemoteCommandWords(target, settings, format, usesIoAddress, size), *data, options,
+                            far, [data] { return !data->ChangedSinceOpen(); });
+  if (!run.startError.empty()) return Failure(DownloadResult::kSshUnavailable, run.startError);
+  const PumpResult& pumped = run.pumped;
+  const ChildPipes::Exit& exit = run.exit;
   if (CancelAsked(options.cancel)) return CancelledOutcome();
   if (pumped.readError != 0) {
     return {CodeOf(DownloadResult::kReadError),
@@ -201,6 +223,34 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
             DownloadMessage(DownloadResult::kDataFileChanged, settings.dataFileName)};
   }
   return OutcomeOf(exit, far, target, LocalFile{settings, file != nullptr});
+}
+
+ProbeVerdict RemoteProbe(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
+                         bool usesIoAddress) {
+  if (usesIoAddress && !CheckPortAddress(settings.portAddress)) {
+    return {{kStatusPortAddress, std::string(kPortAddressMessage)}, {}, {}};
+  }
+  std::vector<std::string> words{"tavrenk-cli", "probe", OptionWord(kFormatOption, "json"),
+                                 std::string(kNoConfigOption)};
+  // A board there without an address gets none, whatever this side holds.
+  if (usesIoAddress) words.push_back(OptionWord(kPortOption, settings.portAddress));
+  words.push_back(OptionWord(kBoardOption, target.board));
+  words.push_back(OptionWord(kProgressOption, kProgressLinesValue));
+  MemorySource nothing({});
+  ProgressLineReader far(options.progress, std::nullopt);
+  std::string output;
+  const FarRun run = RunFar(target, words, nothing, options, far, {}, &output);
+  if (!run.startError.empty()) return {Failure(DownloadResult::kSshUnavailable, run.startError), {}, {}};
+  if (CancelAsked(options.cancel)) return {CancelledOutcome(), {}, {}};
+  const DownloadOutcome outcome = OutcomeOf(run.exit, far, target, LocalFile{settings, false});
+  std::optional<ProbeVerdict> verdict = ProbeFromJson(output);
+  // Without the far side's verdict, what ssh or the far side said is all.
+  if (!verdict) {
+    if (!outcome.Succeeded()) return {outcome, {}, {}};
+    return {Failure(DownloadResult::kRemoteConnection, target.Destination() + ": the probe gave no verdict"), {}, {}};
+  }
+  if (!verdict->board.empty()) verdict->board += " on " + target.Destination();
+  return std::move(*verdict);
 }
 
 }  // namespace tavrenk

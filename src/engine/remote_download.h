@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "ssh/ssh_target.h"
 
 namespace tavrenk {
@@ -16,6 +17,12 @@ namespace tavrenk {
 // board (engine/board.h) runs it; usesIoAddress is its board's.
 DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
                                bool usesIoAddress);
+
+// The probe run on the computer the board hangs on: "tavrenk-cli probe
+// --format json" there, whose verdict comes back whole, its progress
+// relayed as it comes; ssh's own failures as a download gives them.
+ProbeVerdict RemoteProbe(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
+                         bool usesIoAddress);
 
 // The remote tavrenk-cli's words for these settings (checked before), each
 // option with its value in one word; the address only for a board that

@@ -7,6 +7,7 @@
 
 #include "common/output_file.h"
 #include "common/sigpipe_held.h"
+#include "common/text.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
@@ -18,7 +19,9 @@ constexpr std::string_view kDumpOption = "--dump";
 
 DownloadOutcome Refused(std::string message) { return {kStatusUsage, std::move(message)}; }
 
-std::string Named(std::string_view option, const std::string& path) { return std::string(option) + " " + path; }
+std::string Named(std::string_view option, const std::string& path) {
+  return std::string(option) + " " + Printable(path);
+}
 
 // The first file the run reads that the output would be written over.
 DownloadOutcome ClashWithInputs(std::string_view option, const std::string& output, const Settings& settings,
@@ -29,7 +32,8 @@ DownloadOutcome ClashWithInputs(std::string_view option, const std::string& outp
       return Refused(Named(option, output) + " is the data file read from standard input; name another file");
     }
   } else if (SameTarget(output, settings.dataFileName)) {
-    return Refused(Named(option, output) + " is the data file " + settings.dataFileName + "; name another file");
+    return Refused(Named(option, output) + " is the data file " + Printable(settings.dataFileName) +
+                   "; name another file");
   }
   if (SameTarget(output, kSettingsFileName)) {
     return Refused(Named(option, output) + " is the configuration file " + kSettingsFileName + "; name another file");
@@ -43,7 +47,10 @@ std::unique_ptr<OutputFile> Create(const std::optional<std::string>& path, std::
   if (!path || !failure.Succeeded()) return nullptr;
   std::string error;
   std::unique_ptr<OutputFile> file = OutputFile::Create(*path, error, cancel);
-  if (!file) failure = {kStatusOutputNotWritten, "Can't create " + std::string(what) + " file " + *path + ": " + error};
+  if (!file) {
+    failure = {kStatusOutputNotWritten,
+               "Can't create " + std::string(what) + " file " + Printable(*path) + ": " + error};
+  }
   return file;
 }
 
@@ -61,7 +68,7 @@ bool WriteDump(const Board& board, OutputFile& dump, std::string& error) {
 // An output that failed: its line after the download's message and hint
 // (the message stays as it is), and a success is none.
 void AddProblem(DownloadOutcome& outcome, std::string_view what, const std::string& path, const std::string& error) {
-  const std::string line = "Can't write " + std::string(what) + " file " + path + ": " + error;
+  const std::string line = "Can't write " + std::string(what) + " file " + Printable(path) + ": " + error;
   if (outcome.Succeeded()) {
     outcome = {kStatusOutputNotWritten, line};
     return;
@@ -94,7 +101,8 @@ DownloadOutcome CheckOutputs(const Board& board, const RunOutputs& outputs, cons
   }
   // Each would be put in place over the other.
   if (outputs.trace && outputs.dump && SameTarget(*outputs.trace, *outputs.dump)) {
-    return Refused(Named(kDumpOption, *outputs.dump) + " is the trace file " + *outputs.trace + "; name another file");
+    return Refused(Named(kDumpOption, *outputs.dump) + " is the trace file " + Printable(*outputs.trace) +
+                   "; name another file");
   }
   return {};
 }
@@ -107,24 +115,22 @@ DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Se
   return CheckBeforePort(settings, givenFormat, board.UsesIoAddress());
 }
 
-DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
-                           const DownloadOptions& options) {
-  const bool fromSource = options.dataSource != nullptr;
-  if (DownloadOutcome checked = CheckRun(board, outputs, settings, fromSource ? options.dataSource->Descriptor() : -1,
-                                         fromSource ? options.dataFormat : DataFormat::kUnknown);
-      !checked.Succeeded()) {
-    return checked;
-  }
+namespace {
+
+// The outputs made, what the board does, then each output written and put
+// in place whatever the outcome; an output that fails adds its line.
+template <typename Action>
+DownloadOutcome WithOutputs(Board& board, const RunOutputs& outputs, const CancelToken* cancel, const Action& action) {
   // A trace to a pipe whose reader went must fail the run, not end the program.
   const SigpipeHeld sigpipeHeld;
   DownloadOutcome failure;
-  const std::unique_ptr<OutputFile> traceFile = Create(outputs.trace, "trace", options.cancel, failure);
-  const std::unique_ptr<OutputFile> dumpFile = Create(outputs.dump, "dump", options.cancel, failure);
+  const std::unique_ptr<OutputFile> traceFile = Create(outputs.trace, "trace", cancel, failure);
+  const std::unique_ptr<OutputFile> dumpFile = Create(outputs.dump, "dump", cancel, failure);
   if (!failure.Succeeded()) return failure;
 
   std::optional<BoardTrace> trace;
   if (traceFile) trace.emplace(BoardTrace{*traceFile, TraceFormatOf(*outputs.trace), {}});
-  DownloadOutcome outcome = board.Run(settings, options, trace ? &*trace : nullptr);
+  DownloadOutcome outcome = action(trace ? &*trace : nullptr);
   // A run that opened no port leaves the name as it was: there is no
   // trace of it to give.
   if (trace && trace->reachedPort) {
@@ -141,6 +147,32 @@ DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutp
     AddProblem(outcome, "dump", *outputs.dump, error);
   }
   return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                           const DownloadOptions& options) {
+  const bool fromSource = options.dataSource != nullptr;
+  if (DownloadOutcome checked = CheckRun(board, outputs, settings, fromSource ? options.dataSource->Descriptor() : -1,
+                                         fromSource ? options.dataFormat : DataFormat::kUnknown);
+      !checked.Succeeded()) {
+    return checked;
+  }
+  return WithOutputs(board, outputs, options.cancel,
+                     [&](BoardTrace* trace) { return board.Run(settings, options, trace); });
+}
+
+ProbeVerdict ProbeOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                          const DownloadOptions& options) {
+  if (outputs.dump) return {Refused("--dump is for a download, not a probe"), {}, {}};
+  if (DownloadOutcome checked = CheckOutputs(board, outputs, settings); !checked.Succeeded()) return {checked, {}, {}};
+  ProbeVerdict verdict;
+  verdict.outcome = WithOutputs(board, outputs, options.cancel, [&](BoardTrace* trace) {
+    verdict = board.Probe(settings, options, trace);
+    return verdict.outcome;
+  });
+  return verdict;
 }
 
 }  // namespace tavrenk

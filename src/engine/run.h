@@ -9,9 +9,6 @@
 
 namespace tavrenk {
 
-inline constexpr int kStatusUsage = 64;             // a name or combination the run refuses before it starts
-inline constexpr int kStatusOutputNotWritten = 73;  // a trace or dump could not be made or written
-
 // The files a run writes besides the download, by absolute name.
 struct RunOutputs {
   std::optional<std::string> trace;  // every port access (TraceFormatOf the name)
@@ -51,5 +48,10 @@ DownloadOutcome CheckRun(const Board& board, const RunOutputs& outputs, const Se
 // hint), and turns a success into kStatusOutputNotWritten.
 DownloadOutcome RunOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
                            const DownloadOptions& options);
+
+// The probe, as both programs make it: the outputs checked and made as for
+// a run (a trace only), the board's probe, the trace put in place.
+ProbeVerdict ProbeOnBoard(Board& board, const Settings& settings, const RunOutputs& outputs,
+                          const DownloadOptions& options);
 
 }  // namespace tavrenk

@@ -28,7 +28,7 @@ std::string NamedList(const std::vector<FtdiFoundDevice>& adapters) {
 }
 
 Chosen ChooseAdapter(FtdiSystem& system, const FtdiOptions& options) {
-  if (!options.device.empty()) return {options.device, "ftdi:" + options.device, {}};
+  if (!options.device.empty()) return {options.device, "ftdi:" + Printable(options.device), {}};
   FtdiError error;
   const std::vector<FtdiFoundDevice> found = FindAdapters(system, error);
   const std::string lookedFor = "looked for " + ProductsLookedFor() + " on USB";
@@ -79,7 +79,7 @@ PortOpening FtdiProvider::Open(std::optional<std::uint16_t> /*address*/) {
                          std::to_string(options_.rate) + " accesses per second; plug it in anew.\n" +
                          LibftdiLine(chosen.name, error)};
   }
-  return {std::make_shared<FtdiPort>(std::move(session), chosen.name), {}};
+  return {std::make_shared<FtdiPort>(std::move(session), chosen.name), {}, "the FTDI adapter " + chosen.name};
 }
 
 std::unique_ptr<PortProvider> MakeFtdiProvider(FtdiOptions options) {

@@ -3,9 +3,11 @@
 #include <linux/gpio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
+#include "common/text.h"
 #include "gpio/gpio_wiring.h"
 
 namespace tavrenk {
@@ -32,18 +34,47 @@ std::string BaseName(const std::string& path) {
 // A C string field of the kernel's, which need not end in a NUL.
 std::string FieldText(const char* field, std::size_t size) { return std::string(field, ::strnlen(field, size)); }
 
+constexpr std::string_view kGpioSubsystem = "gpio";
+constexpr std::string_view kWanted = "GPIO chip";
+
+// A character device, of the gpio bus or of one the system does not name
+// (there the chip's own answer decides).
+bool MayBeGpioChip(const DeviceNode& node) {
+  return node.IsCharacterDevice() && (node.subsystem.empty() || node.subsystem == kGpioSubsystem);
+}
+
 }  // namespace
+
+int OpenGpioChip(GpioSystem& system, const std::string& path, int& fd, std::string& notAChip) {
+  const DeviceNode named = system.NodeAt(path);
+  if (named.kind == DeviceNode::Kind::kMissing) return named.error;
+  if (!MayBeGpioChip(named)) {
+    notAChip = NodeIsNot(named, kWanted);
+    return ENOTTY;
+  }
+  if (const int error = system.Open(path, fd); error != 0) return error;
+  // What was opened is what was looked at, not a node put there since.
+  if (const DeviceNode opened = system.NodeOf(fd); !MayBeGpioChip(opened) || !opened.SameDevice(named)) {
+    system.Close(fd);
+    notAChip = NodeIsNot(opened, kWanted);
+    return ENOTTY;
+  }
+  return 0;
+}
 
 GpioChip ReadGpioChip(GpioSystem& system, const std::string& path) {
   GpioChip chip;
   chip.path = path;
   chip.name = BaseName(path);
   int fd = -1;
-  chip.error = system.Open(path, fd);
+  chip.error = OpenGpioChip(system, path, fd, chip.notAChip);
   if (chip.error != 0) return chip;
   gpiochip_info info{};
   chip.error = system.Ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info);
   system.Close(fd);
+  // A device that does not know the query is no chip.
+  if (chip.error == ENOTTY || chip.error == EINVAL)
+    chip.notAChip = NodeIsNot(DeviceNode{DeviceNode::Kind::kCharacterDevice}, kWanted);
   if (chip.error != 0) return chip;
   chip.name = FieldText(info.name, sizeof info.name);
   chip.label = FieldText(info.label, sizeof info.label);
@@ -76,13 +107,15 @@ bool IsHeaderChip(const GpioChip& chip) {
 }
 
 std::string ChipText(const GpioChip& chip) {
-  if (chip.error != 0) return chip.name + " (cannot be read: " + SystemReason(chip.error) + ")";
-  return chip.name + " (" + (chip.label.empty() ? "no label" : chip.label) + ", " + std::to_string(chip.lines) +
+  const std::string name = Printable(chip.name);
+  if (!chip.notAChip.empty()) return name + " (" + chip.notAChip + ")";
+  if (chip.error != 0) return name + " (cannot be read: " + SystemReason(chip.error) + ")";
+  return name + " (" + (chip.label.empty() ? "no label" : Printable(chip.label)) + ", " + std::to_string(chip.lines) +
          " lines)";
 }
 
 std::string LineText(const GpioLineUse& line) {
-  return "line " + std::to_string(line.offset) + (line.name.empty() ? "" : " (" + line.name + ")");
+  return "line " + std::to_string(line.offset) + (line.name.empty() ? "" : " (" + Printable(line.name) + ")");
 }
 
 }  // namespace tavrenk

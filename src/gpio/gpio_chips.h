@@ -20,6 +20,9 @@ struct GpioChip {
   std::string label;  // the driver's label, pinctrl-bcm2711; empty when unknown
   std::uint32_t lines = 0;
   int error = 0;  // errno of opening or asking the chip; 0 when all above is known
+  // What the node is when it is no GPIO chip ("a regular file, not a GPIO
+  // chip"); error is ENOTTY then.
+  std::string notAChip = {};
 };
 
 // One line as the kernel tells it (GPIO_V2_GET_LINEINFO_IOCTL).
@@ -29,6 +32,12 @@ struct GpioLineUse {
   std::string consumer;  // who holds it; may be empty
   bool used = false;     // held by a driver or another program
 };
+
+// Opens the GPIO chip at path: only a character device that the system
+// does not place in another subsystem than gpio is opened, and what was
+// opened is looked at again. 0 and the descriptor in fd, or the errno
+// value; ENOTTY, with notAChip saying what the node is, for no chip.
+int OpenGpioChip(GpioSystem& system, const std::string& path, int& fd, std::string& notAChip);
 
 // Opens the chip at path, asks it what it is and closes it again.
 GpioChip ReadGpioChip(GpioSystem& system, const std::string& path);

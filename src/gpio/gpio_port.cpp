@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/text.h"
+
 namespace tavrenk {
 
 namespace {
@@ -56,7 +58,7 @@ std::uint8_t StatusOfBits(std::uint64_t bits) { return (bits & kAnswerMask) != 0
 GpioClaim GpioPort::Claim(std::shared_ptr<GpioSystem> system, const GpioChip& chip, const GpioOffsets& offsets) {
   GpioClaim claim;
   int chipFd = -1;
-  claim.error = system->Open(chip.path, chipFd);
+  claim.error = OpenGpioChip(*system, chip.path, chipFd, claim.notAChip);
   if (claim.error != 0) return claim;
   claim.failedStep = GpioStep::kRequest;
   gpio_v2_line_request request = LineRequest(offsets);
@@ -72,7 +74,7 @@ GpioPort::GpioPort(std::shared_ptr<GpioSystem> system, int requestFd, std::strin
     : RegisterPort(std::nullopt),
       system_(std::move(system)),
       requestFd_(requestFd),
-      chipName_(std::move(chipName)),
+      chipName_(Printable(chipName)),
       offsets_(offsets) {}
 
 GpioPort::~GpioPort() { system_->Close(requestFd_); }

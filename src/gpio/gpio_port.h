@@ -52,6 +52,7 @@ struct GpioClaim {
   std::unique_ptr<GpioPort> port;  // null when the claim failed
   GpioStep failedStep = GpioStep::kOpen;
   int error = 0;                          // errno value of the failed step
+  std::string notAChip = {};              // for ENOTTY from the open: what the node is
   std::optional<GpioLineUse> busyLine{};  // for a refused request: the first line someone else holds
 };
 

@@ -39,7 +39,8 @@ std::string ChipsAndStep(const std::vector<GpioChip>& chips) {
 
 std::string PermissionMessage(const GpioChip& chip, const std::optional<FileGroup>& group) {
   const std::string owner = group ? " (group " + GroupName(*group) + ")" : "";
-  return "No permission to use " + chip.path + owner + ". " + Sentence(PermissionStep(group, kGpioUsualGroup)) + ".";
+  return "No permission to use " + Printable(chip.path) + owner + ". " +
+         Sentence(PermissionStep(group, kGpioUsualGroup)) + ".";
 }
 
 const GpioChip* Refused(const std::vector<GpioChip>& chips) {
@@ -54,9 +55,10 @@ std::string TooSmallMessage(const GpioChip& chip, std::uint32_t offset) {
 }
 
 std::string BusyMessage(const GpioChip& chip, const std::optional<GpioLineUse>& line) {
-  const std::string holder =
-      line && !line->consumer.empty() ? "\"" + line->consumer + "\"" : "another program or driver (it gave no name)";
-  const std::string what = line ? Sentence(LineText(*line)) + " of " + chip.name : "A line of " + chip.name;
+  const std::string holder = line && !line->consumer.empty() ? "\"" + Printable(line->consumer) + "\""
+                                                             : "another program or driver (it gave no name)";
+  const std::string name = Printable(chip.name);
+  const std::string what = line ? Sentence(LineText(*line)) + " of " + name : "A line of " + name;
   return what + " is in use by " + holder +
          ". Stop the program that holds it (for a kernel driver: remove the overlay or setting that claims it), then "
          "try again.";
@@ -81,28 +83,30 @@ std::optional<GpioChip> GpioProvider::FindChip(std::string& problem) const {
   // A chip this user may not open may be the one: its label is unknown.
   if (const GpioChip* refused = Refused(chips)) return *refused;
   problem = (wiring_.chip.empty() ? "No Raspberry Pi header among the GPIO chips (labels " + HeaderLabels() + ")"
-                                  : "No GPIO chip \"" + wiring_.chip + "\"") +
+                                  : "No GPIO chip \"" + Printable(wiring_.chip) + "\"") +
             "; " + ChipsAndStep(chips);
   return std::nullopt;
 }
 
 std::string GpioProvider::ChipProblem(const GpioChip& chip) const {
   if (IsRefused(chip.error)) return PermissionMessage(chip, system_->GroupOf(chip.path));
+  const std::string path = Printable(chip.path);
   if (IsMissingDevice(chip.error)) {
-    return chip.path + " does not exist; " + ChipsAndStep(ListGpioChips(*system_, deviceRoot_));
+    return path + " does not exist; " + ChipsAndStep(ListGpioChips(*system_, deviceRoot_));
   }
-  if (chip.error == ENOTTY || chip.error == EINVAL)
-    return chip.path + " is not a GPIO chip. " + std::string(kNameChipStep);
-  if (chip.error != 0) return "Cannot open " + chip.path + ": " + SystemReason(chip.error) + ".";
+  if (!chip.notAChip.empty()) return path + " is " + chip.notAChip + ". " + std::string(kNameChipStep);
+  if (chip.error != 0) return "Cannot open " + path + ": " + SystemReason(chip.error) + ".";
   const std::uint32_t highest = *std::max_element(wiring_.offsets.begin(), wiring_.offsets.end());
   if (highest >= chip.lines) return TooSmallMessage(chip, highest);
   return {};
 }
 
 std::string GpioProvider::ClaimProblem(const GpioClaim& claim, const GpioChip& chip) const {
-  if (claim.failedStep == GpioStep::kOpen) return ChipProblem(GpioChip{chip.path, chip.name, {}, 0, claim.error});
+  if (claim.failedStep == GpioStep::kOpen) {
+    return ChipProblem(GpioChip{chip.path, chip.name, {}, 0, claim.error, claim.notAChip});
+  }
   if (claim.error == EBUSY) return BusyMessage(chip, claim.busyLine);
-  return "Cannot request lines " + OffsetsText(wiring_.offsets) + " of " + chip.name + ": " +
+  return "Cannot request lines " + OffsetsText(wiring_.offsets) + " of " + Printable(chip.name) + ": " +
          SystemReason(claim.error) + ".";
 }
 
@@ -112,7 +116,10 @@ PortOpening GpioProvider::Open(std::optional<std::uint16_t> /*address*/) {
   if (!chip) return {nullptr, problem};
   if (problem = ChipProblem(*chip); !problem.empty()) return {nullptr, problem};
   GpioClaim claim = GpioPort::Claim(system_, *chip, wiring_.offsets);
-  if (claim.port) return {std::move(claim.port), {}};
+  if (claim.port) {
+    const std::string label = chip->label.empty() ? std::string() : " (" + chip->label + ")";
+    return {std::move(claim.port), {}, "GPIO lines " + OffsetsText(wiring_.offsets) + " of " + chip->name + label};
+  }
   return {nullptr, ClaimProblem(claim, *chip)};
 }
 

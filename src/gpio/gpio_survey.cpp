@@ -13,7 +13,7 @@ namespace {
 // The first default line that cannot be had, as the kernel tells it.
 void JudgeLines(GpioChipReport& report, GpioSystem& system) {
   int fd = -1;
-  if (const int error = system.Open(report.chip.path, fd); error != 0) {
+  if (const int error = OpenGpioChip(system, report.chip.path, fd, report.chip.notAChip); error != 0) {
     report.chip.error = error;
     return;
   }
@@ -26,7 +26,7 @@ void JudgeLines(GpioChipReport& report, GpioSystem& system) {
     }
     if (line->used) {
       report.problem = LineText(*line) + " is in use by " +
-                       (line->consumer.empty() ? "another program or driver" : "\"" + line->consumer + "\"");
+                       (line->consumer.empty() ? "another program or driver" : "\"" + Printable(line->consumer) + "\"");
       report.fix = "stop the program that holds it";
       break;
     }
@@ -47,6 +47,11 @@ void Judge(GpioChipReport& report, GpioSystem& system) {
     JudgeLines(report, system);
     return;
   }
+  if (!report.chip.notAChip.empty()) {
+    report.problem = "it is " + report.chip.notAChip;
+    report.fix = UnopenableNode(report.chip.path, report.chip.error).fix;
+    return;
+  }
   NodeProblem node = IsRefused(report.chip.error)
                          ? RefusedNode(report.chip.path, system.GroupOf(report.chip.path), kGpioUsualGroup)
                          : UnopenableNode(report.chip.path, report.chip.error);
@@ -56,9 +61,12 @@ void Judge(GpioChipReport& report, GpioSystem& system) {
 
 std::string ReportLine(const GpioChipReport& report) {
   const GpioChip& chip = report.chip;
-  const std::string what = chip.error == 0 ? chip.name + " (" + (chip.label.empty() ? "no label" : chip.label) + ", " +
-                                                 std::to_string(chip.lines) + " lines, " + chip.path + ")"
-                                           : chip.name + " (" + chip.path + ")";
+  const std::string name = Printable(chip.name);
+  const std::string path = Printable(chip.path);
+  const std::string label = chip.label.empty() ? "no label" : Printable(chip.label);
+  const std::string what = chip.error == 0
+                               ? name + " (" + label + ", " + std::to_string(chip.lines) + " lines, " + path + ")"
+                               : name + " (" + path + ")";
   const std::string lines = "lines " + OffsetsText(DefaultGpioOffsets());
   if (!report.linesFree) return what + ", " + lines + ": not usable, " + report.problem + "; " + report.fix + ".";
   if (report.header) return what + ", the Raspberry Pi header, " + lines + " free: usable (--board gpio).";

@@ -12,10 +12,9 @@ namespace {
 
 class RealGpioSystem final : public GpioSystem {
  public:
-  int Open(const std::string& path, int& fd) override {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    return fd < 0 ? errno : 0;
-  }
+  DeviceNode NodeAt(const std::string& path) override { return DeviceNodeAt(path); }
+  DeviceNode NodeOf(int fd) override { return DeviceNodeOf(fd); }
+  int Open(const std::string& path, int& fd) override { return OpenDeviceNode(path, fd); }
 
   int Ioctl(int fd, unsigned long request, void* argument) override {
     return ::ioctl(fd, request, argument) < 0 ? errno : 0;

@@ -44,7 +44,7 @@ PortOpening IoportProvider::Open(std::optional<std::uint16_t> ioAddress) {
   int error = 0;
   std::unique_ptr<IoportPort> port = IoportPort::Claim(system_, address, error);
   if (!port) return {nullptr, RefusalMessage(address, error)};
-  return {std::move(port), {}};
+  return {std::move(port), {}, "the port at " + HexAddress(address) + " (I/O instructions)"};
 }
 
 std::unique_ptr<PortProvider> MakeIoportProvider() { return std::make_unique<IoportProvider>(SystemIoport()); }

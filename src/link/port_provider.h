@@ -14,6 +14,7 @@ namespace tavrenk {
 struct PortOpening {
   std::shared_ptr<PortIo> port;  // null when the port could not be opened
   std::string error;             // what the user should know and do
+  std::string place = {};        // where the opened port is, as the user knows it
 };
 
 // Opens the port of a board for one download; the port is released when

@@ -48,9 +48,5 @@ class BitLoader {
 // Reads the open file at its start and returns 0 or one of 23, 111,
 // 203-205, 301-305; the target's report, if any, gets the place of a failure.
 DownloadResult BitTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking = {});
-inline DownloadResult BitTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                                  const CheckingHook& onChecking = {}) {
-  return BitTransfer(TransferTarget{link, port, memoryIndex}, file, onChecking);
-}
 
 }  // namespace tavrenk

@@ -80,9 +80,5 @@ class McsLoader {
 // Reads the open file at its start and returns 0 or one of 23, 101-112;
 // the target's report, if any, gets the place of a failure.
 DownloadResult McsTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking = {});
-inline DownloadResult McsTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                                  const CheckingHook& onChecking = {}) {
-  return McsTransfer(TransferTarget{link, port, memoryIndex}, file, onChecking);
-}
 
 }  // namespace tavrenk

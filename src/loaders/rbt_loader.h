@@ -53,7 +53,6 @@ class RbtLoader {
   // only the bits that could still fit the PROM are held (a run counting
   // past every PROM sends them on as the hold fills).
   DownloadResult RbtReadBitLine();
-  std::uint64_t LineLength() const { return lineLength_; }
 
   // Where the load stopped: the line read last, the header line the file
   // lacks, or the Bits: line whose count the bit lines do not match.
@@ -83,9 +82,5 @@ class RbtLoader {
 // Reads the open file at its start and returns 0 or one of 23, 24, 111,
 // 201-206; the target's report, if any, gets the place of a failure.
 DownloadResult RbtTransfer(const TransferTarget& target, TextReader& file, const CheckingHook& onChecking = {});
-inline DownloadResult RbtTransfer(SimulatorLink& link, std::uint16_t port, std::uint8_t memoryIndex, TextReader& file,
-                                  const CheckingHook& onChecking = {}) {
-  return RbtTransfer(TransferTarget{link, port, memoryIndex}, file, onChecking);
-}
 
 }  // namespace tavrenk

@@ -10,8 +10,10 @@ constexpr std::uint8_t kControlLoadStart = 1;
 constexpr std::uint8_t kControlLoadComplete = 2;
 }  // namespace
 
-std::uint32_t TransferTarget::Capacity() const {
-  if (report && report->countPastCapacity) return std::numeric_limits<std::uint32_t>::max();
+std::uint64_t TransferTarget::Capacity() const {
+  // Past every count a 32-bit counter reaches: a .bit file's 2^32 - 1
+  // bitstream bytes and its closing byte are all counted.
+  if (report && report->countPastCapacity) return std::numeric_limits<std::uint64_t>::max();
   return kMemoryTypes[memoryIndex].capacity;
 }
 
@@ -49,7 +51,7 @@ DownloadResult SendCountedByte(const TransferTarget& target, std::uint8_t value,
   // A count past the capacity goes on without the board, which keeps no more.
   if (bytesSent < kMemoryTypes[target.memoryIndex].capacity) target.link.LinkWriteByte(target.port, value);
   if (TransferReport* report = target.report) {
-    report->bytesSent = bytesSent + 1u;
+    report->bytesSent = std::uint64_t{bytesSent} + 1;
     if (value != 0xFF) report->designBytes = report->bytesSent;
   }
   return ++bytesSent >= target.Capacity() ? DownloadResult::kMemoryTooSmall : DownloadResult::kSuccess;

@@ -43,7 +43,7 @@ struct TransferTarget {
   std::uint8_t memoryIndex;
   TransferReport* report = nullptr;
 
-  std::uint32_t Capacity() const;
+  std::uint64_t Capacity() const;
 };
 
 // Two control codes 1 open every load, before the file is read.

@@ -9,8 +9,12 @@
 
 namespace tavrenk {
 
-// The first system call of the claim that failed.
-enum class ParportStep { kOpen, kExclusive, kClaim };
+// The first step of the claim that failed: the look at the node (before
+// the open or after it), or a system call.
+enum class ParportStep { kCheck, kOpen, kExclusive, kClaim };
+
+// Whether a node is a ppdev device, the only kind a claim opens or asks.
+bool IsPpdevNode(const DeviceNode& node);
 
 struct ParportClaim;
 
@@ -20,8 +24,9 @@ struct ParportClaim;
 // whatever the download's outcome.
 class ParportPort final : public RegisterPort {
  public:
-  // Opens device, asks for exclusive access and claims it. On failure
-  // nothing has been written and the device is closed again.
+  // Looks at device, opens it, looks again, asks for exclusive access and
+  // claims it. On failure nothing has been written and the device is
+  // closed again; a node that is no ppdev device is never asked anything.
   static ParportClaim Claim(std::shared_ptr<ParportSystem> system, const std::string& device, std::uint16_t base);
 
   ~ParportPort() override;
@@ -41,7 +46,8 @@ class ParportPort final : public RegisterPort {
 struct ParportClaim {
   std::unique_ptr<ParportPort> port;  // null when the claim failed
   ParportStep failedStep = ParportStep::kOpen;
-  int error = 0;  // errno value of the failed step
+  int error = 0;    // errno value of the failed step
+  DeviceNode node;  // what the node is, when the check failed
 };
 
 }  // namespace tavrenk

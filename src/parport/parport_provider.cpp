@@ -39,33 +39,44 @@ std::string NoPortMessage(std::uint16_t address, const ParportListing& listing, 
 
 std::string MissingDeviceMessage(const std::string& device, bool named) {
   if (named) {
-    return device + " does not exist. Check the device named after --board parport:, or load the ppdev module " +
-           "with " + LoadPpdevCommand() + ".";
+    return Printable(device) +
+           " does not exist. Check the device named after --board parport:, or load the ppdev module " + "with " +
+           LoadPpdevCommand() + ".";
   }
   return MissingPpdevProblem(device) + ". Load it with " + LoadPpdevCommand() + " and try again.";
 }
 
 std::string PermissionMessage(const std::string& device, const std::optional<FileGroup>& group) {
   const std::string owner = IsRootGroup(group) ? ", which belongs to group " + GroupName(*group) : "";
-  return "No permission to use " + device + owner + ". " + Sentence(PermissionStep(group)) + ".";
+  return "No permission to use " + Printable(device) + owner + ". " + Sentence(PermissionStep(group)) + ".";
 }
 
 std::string BusyMessage(const std::string& device) {
-  return device + " is in use by another program or driver. Close that program, or unload the printer driver " +
-         "with " + Quoted("sudo rmmod lp") + ", then try again.";
+  return Printable(device) +
+         " is in use by another program or driver. Close that program, or unload the printer driver " + "with " +
+         Quoted("sudo rmmod lp") + ", then try again.";
+}
+
+std::string NoPpdevNodeMessage(const DeviceNode& node, const std::string& device, bool named) {
+  std::string text = Printable(device) + " is " + NodeIsNot(node, "parallel port");
+  if (node.IsCharacterDevice()) text += " (its major number is " + std::to_string(node.major) + ", ppdev's is 99)";
+  if (named) return text + ". Name the port's ppdev device, /dev/parportN, after --board parport:.";
+  return text + ", though the system lists the port there. Load the ppdev module with " + LoadPpdevCommand() +
+         ", which makes /dev/parportN.";
 }
 
 std::string ClaimMessage(const ParportClaim& claim, const std::string& device, bool named, ParportSystem& system) {
+  if (claim.failedStep == ParportStep::kCheck) return NoPpdevNodeMessage(claim.node, device, named);
   if (claim.failedStep == ParportStep::kOpen) {
     if (IsMissingDevice(claim.error)) return MissingDeviceMessage(device, named);
     if (IsRefused(claim.error)) return PermissionMessage(device, system.GroupOf(device));
     if (claim.error == EBUSY) return BusyMessage(device);
-    return "Cannot open " + device + ": " + SystemReason(claim.error) + ".";
+    return "Cannot open " + Printable(device) + ": " + SystemReason(claim.error) + ".";
   }
   // An exclusive registration fails with ENXIO while another driver (the
   // printer driver lp, usually) or program has the port.
   if (claim.error == EBUSY || claim.error == ENXIO) return BusyMessage(device);
-  return "Cannot claim " + device + ": " + SystemReason(claim.error) + ".";
+  return "Cannot claim " + Printable(device) + ": " + SystemReason(claim.error) + ".";
 }
 
 }  // namespace
@@ -85,7 +96,7 @@ PortOpening ParportProvider::Open(std::optional<std::uint16_t> ioAddress) {
     device = DevicePath(locations_, entry->number);
   }
   ParportClaim claim = ParportPort::Claim(system_, device, address);
-  if (claim.port) return {std::move(claim.port), {}};
+  if (claim.port) return {std::move(claim.port), {}, "the parallel port " + device + " at " + HexAddress(address)};
   return {nullptr, ClaimMessage(claim, device, !devicePath_.empty(), *system_)};
 }
 

@@ -16,10 +16,9 @@ constexpr std::size_t kReadLimit = 64 * 1024;
 
 class RealParportSystem final : public ParportSystem {
  public:
-  int Open(const std::string& path, int& fd) override {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    return fd < 0 ? errno : 0;
-  }
+  DeviceNode NodeAt(const std::string& path) override { return DeviceNodeAt(path); }
+  DeviceNode NodeOf(int fd) override { return DeviceNodeOf(fd); }
+  int Open(const std::string& path, int& fd) override { return OpenDeviceNode(path, fd); }
 
   int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override {
     const int result = byte != nullptr ? ::ioctl(fd, request, byte) : ::ioctl(fd, request);

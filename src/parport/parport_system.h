@@ -17,7 +17,12 @@ class ParportSystem {
  public:
   virtual ~ParportSystem() = default;
 
-  // open(path, O_RDWR): 0 and the descriptor in fd, or the errno value.
+  // What path names (stat), before it is opened, and what an open
+  // descriptor is (fstat).
+  virtual DeviceNode NodeAt(const std::string& path) = 0;
+  virtual DeviceNode NodeOf(int fd) = 0;
+  // open(path, O_RDWR | O_NONBLOCK | O_NOCTTY): 0 and the descriptor in fd,
+  // or the errno value.
   virtual int Open(const std::string& path, int& fd) = 0;
   // ioctl(fd, request, byte): 0 or the errno value. byte is the argument of
   // the requests that move one byte (PPWDATA, PPRSTATUS), null for the others.

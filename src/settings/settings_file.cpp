@@ -22,6 +22,7 @@ constexpr std::string_view kMemoryKey = "Memory";
 constexpr std::string_view kResetKey = "Reset";
 constexpr std::string_view kSimFileKey = "SimFile";
 constexpr std::string_view kAddressKey = "Address";
+constexpr std::string_view kBoardKey = "Board";
 constexpr std::string_view kNoDataFileValue = "NO";
 constexpr std::string_view kLineBreakBytes{"\r\n\x1a", 3};
 
@@ -64,6 +65,12 @@ LineKind ApplyLine(Settings& settings, std::string_view line, bool overlong) {
     settings.dataFileName = UpperCased(rawValue) == kNoDataFileValue ? kNoDataFile : std::string(rawValue);
     return LineKind::kSetting;
   }
+  // Device paths, serial numbers and user names are case-sensitive: the
+  // board text is kept as written, and judged where a board is chosen.
+  if (IsKey(key, kBoardKey)) {
+    settings.boardText = std::string(rawValue);
+    return LineKind::kSetting;
+  }
   const std::string value = UpperCased(rawValue.substr(0, kValueKeep));
   if (IsKey(key, kMemoryKey)) {
     ApplyFlags(settings.memoryFlags, value);
@@ -96,7 +103,7 @@ void AddLine(std::string& text, const std::string& line) {
 }
 
 std::string FindingsText(const ReadFindings& found, std::string_view sourceName) {
-  const std::string where = " of " + std::string(sourceName);
+  const std::string where = " of " + Printable(sourceName);
   std::string text;
   if (found.notASettingCount > 0) {
     std::string line = std::string(kNoConfigurationFileMessage) + ": line " + std::to_string(found.firstNotASetting) +
@@ -137,7 +144,7 @@ std::string_view AddressText(const Settings& settings) {
 std::string ReadErrorMessage(std::string_view sourceName, const std::string& reason) {
   std::string text(kSettingsReadErrorMessage);
   text += ' ';
-  text += sourceName;
+  text += Printable(sourceName);
   text += ": ";
   text += reason;
   return text;
@@ -154,6 +161,9 @@ std::string FormatSettingsFile(const Settings& settings) {
   AppendKeyLine(text, kSimFileKey, noFile ? kNoDataFileValue : std::string_view(settings.dataFileName));
   AppendLine(text, kPortLine);
   AppendKeyLine(text, kAddressKey, AddressText(settings));
+  // Only another board than the default adds a line, so that a file for
+  // the default board stays as older versions wrote and read it.
+  if (settings.boardText != kDefaultBoardText) AppendKeyLine(text, kBoardKey, settings.boardText);
   return text;
 }
 
@@ -170,6 +180,9 @@ std::string SettingsFileProblem(const Settings& settings) {
   }
   if (address.find_first_of(kLineBreakBytes) != std::string_view::npos) {
     return "The port address holds a line break or Ctrl-Z, which the file cannot keep";
+  }
+  if (settings.boardText.find_first_of(kLineBreakBytes) != std::string::npos) {
+    return "The board text holds a line break or Ctrl-Z, which the file cannot keep";
   }
   return {};
 }
@@ -218,7 +231,7 @@ namespace {
 // A save never writes over the data file, as a trace or a dump never does.
 std::string DataFileClash(const Settings& settings, const std::string& path) {
   if (settings.dataFileName == kNoDataFile || !SameTarget(path, settings.dataFileName)) return {};
-  return "it is the data file " + settings.dataFileName + ", which a save does not write over";
+  return "it is the data file " + Printable(settings.dataFileName) + ", which a save does not write over";
 }
 
 }  // namespace
@@ -252,7 +265,7 @@ SettingCommandOutcome SaveSettingCommand(const Settings& settings, const std::st
   SettingCommandOutcome outcome;
   std::string error;
   if (!WriteSettingsFile(settings, &error, path)) {
-    outcome.messages.push_back(std::string(kFileCantOpenMessage) + "\n" + path + ": " + error);
+    outcome.messages.push_back(std::string(kFileCantOpenMessage) + "\n" + Printable(path) + ": " + error);
   }
   return outcome;
 }

@@ -11,6 +11,7 @@
 
 #include "common/byte_source.h"
 #include "common/output_file.h"
+#include "common/text.h"
 
 namespace tavrenk {
 
@@ -52,7 +53,7 @@ std::string NotRegularReason(const std::string& path, const WriteTarget& target)
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return what;
   const std::unique_ptr<char, decltype(&std::free)> named(::realpath(path.c_str(), nullptr), &std::free);
-  return named ? std::string(named.get()) + ": " + what : what;
+  return named ? Printable(named.get()) + ": " + what : what;
 }
 
 }  // namespace

@@ -110,10 +110,11 @@ class Pump {
     if (n > 0 && hooks_.error) hooks_.error(std::string_view(chunk_.data(), static_cast<std::size_t>(n)));
   }
 
-  // The child's standard output carries nothing for us.
+  // The child's standard output, for an owner that asks for it.
   void DrainOutput() {
     const ssize_t n = ::read(child_.Output(), chunk_.data(), chunk_.size());
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) child_.CloseOutput();
+    if (n > 0 && hooks_.output) hooks_.output(std::string_view(chunk_.data(), static_cast<std::size_t>(n)));
   }
 
   ChildPipes& child_;

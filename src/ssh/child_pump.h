@@ -14,6 +14,8 @@ struct PumpHooks {
   std::function<bool()> stopAsked;                    // polled; true ends the child
   std::function<void(std::string_view bytes)> error;  // what the child writes on its standard error, as it comes
   std::function<bool()> endAllowed;                   // once the data has ended: false stops the child
+  std::function<void(std::string_view bytes)>
+      output;  // what the child writes on its standard output; unread when unset
 };
 
 struct PumpResult {

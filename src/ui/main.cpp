@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "board_choice/board_choice.h"
+#include "common/command_line.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "engine/run.h"
 #include "ui/program_start.h"
 #include "ui/simulator_app.h"
 
 namespace {
 
-constexpr int kExitUsage = 64;
-constexpr int kExitNoDisplay = 69;
+constexpr int kExitUsage = tavrenk::kStatusUsage;
+constexpr int kExitNoDisplay = tavrenk::kStatusNoDisplay;
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kSpecLabel = "  SPEC: ";
@@ -30,8 +32,17 @@ const std::string kUsage =
     "  --home: work in the home directory (its tavrenk.cfg), as the desktop entry starts the program\n"
     "  DATAFILE: the data file (.mcs, .rbt or .bit) to select at start-up\n";
 
+// What the program prints, all of it, or why not: a help that did not
+// reach its reader is no success.
+int Printed(std::string_view text) {
+  const std::string error = tavrenk::WriteStandardOutput(text);
+  if (error.empty()) return 0;
+  std::cerr << "tavrenk: standard output cannot be written: " << error << '\n';
+  return tavrenk::kStatusOutputNotWritten;
+}
+
 int UsageError(std::string_view problem) {
-  std::cerr << "tavrenk: " << problem << '\n' << kUsage;
+  std::cerr << "tavrenk: " << tavrenk::Printable(problem) << '\n' << kUsage;
   return kExitUsage;
 }
 
@@ -49,25 +60,27 @@ struct DesktopOptions {
 // Our options are read before Qt starts, so that a wrong one is told even
 // where there is no display. An empty string: all is well.
 std::string ReadOptions(int argc, char** argv, DesktopOptions& options) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
-  if (optionsEnd != args.end()) options.fileNames.assign(optionsEnd + 1, args.end());
+  const tavrenk::CommandLineParts line = tavrenk::SplitAtOptionsEnd({argv + 1, argv + argc});
+  options.fileNames = line.names;
   CLI::App parser{"tavrenk"};
   parser.set_help_flag();
   parser.allow_extras();
-  parser.add_option(std::string(kBoardOption), options.boardText);
-  parser.add_option(std::string(kTraceOption), options.traceFile);
+  // Each takes the next argument as its value, whatever it is.
+  parser.add_option(std::string(kBoardOption), options.boardText)->expected(1);
+  parser.add_option(std::string(kTraceOption), options.traceFile)->expected(1);
   parser.add_flag("--home", options.home);
   parser.add_flag("-h,--help", options.help);
   parser.add_flag("--version", options.version);
-  std::vector<std::string> reversed(std::make_reverse_iterator(optionsEnd), args.rend());  // CLI11 reads last first
+  std::vector<std::string> lastFirst = line.lastFirst;
   try {
-    parser.parse(reversed);
+    parser.parse(lastFirst);
+  } catch (const CLI::ArgumentMismatch& error) {
+    const std::string option = line.LastOptionName();
+    if (option == kBoardOption) return "--board needs a SPEC";
+    if (option == kTraceOption) return "--trace needs a FILE";
+    return error.what();
   } catch (const CLI::ParseError& error) {
-    const std::string what = error.what();
-    if (what.starts_with(kBoardOption)) return "--board needs a SPEC";
-    if (what.starts_with(kTraceOption)) return "--trace needs a FILE";
-    return what;
+    return error.what();
   }
   if (options.boardText && options.boardText->empty()) return "--board needs a SPEC";
   if (options.traceFile && options.traceFile->empty()) return "--trace needs a FILE";
@@ -132,12 +145,10 @@ int main(int argc, char** argv) {
   DesktopOptions options;
   if (const std::string problem = ReadOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
   if (options.help) {
-    std::cout << kUsage;
-    return 0;
+    return Printed(kUsage);
   }
   if (options.version) {
-    std::cout << "tavrenk " << TAVRENK_VERSION << '\n';
-    return 0;
+    return Printed("tavrenk " + std::string(TAVRENK_VERSION) + "\n");
   }
   const bool home = options.home;
   tavrenk::RunOutputs outputs;
@@ -187,10 +198,11 @@ int main(int argc, char** argv) {
   std::optional<std::string> dataFile;
   if (!fileNames.empty()) dataFile = tavrenk::StartupDataFileName(fileNames.front());
   if (std::string error; home && !tavrenk::EnterHomeDirectory(error)) {
-    std::cerr << "tavrenk: " << error << '\n';
+    std::cerr << "tavrenk: " << tavrenk::Printable(error) << '\n';
     return kExitNoDisplay;
   }
 
-  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs));
+  // Without --board, Board= of tavrenk.cfg may choose another board.
+  tavrenk::SimulatorApp app(std::move(board), std::move(dataFile), std::move(outputs), options.boardText);
   return app.Run();
 }

@@ -12,13 +12,17 @@
 #include <QPixmap>
 #include <QTimer>
 #include <exception>
+#include <span>
 
 #include "common/memory_type.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "engine/data_file_watch.h"
+#include "engine/data_format.h"
 #include "engine/download.h"
 #include "engine/run.h"
 #include "settings/settings_file.h"
+#include "ui/board_dialog.h"
 #include "ui/change_watcher.h"
 #include "ui/framework/template_dialog.h"
 #include "ui/framework/window_background.h"
@@ -35,7 +39,6 @@ namespace tavrenk {
 namespace {
 
 constexpr const char* kCaption = "Tavrenk";
-constexpr const char* kDataFilePattern = "*.MCS";
 constexpr const char* kWatchingTitle = " - watching %1";
 constexpr const char* kDownloadCaption = "Write into Simulator";
 constexpr int kProgressDelayMs = 500;
@@ -50,11 +53,12 @@ struct CommandHandler {
   void (MainWindow::*handler)();
 };
 
-constexpr std::array<CommandHandler, 9> kCommandHandlers{{
+constexpr std::array<CommandHandler, 10> kCommandHandlers{{
     {kCmdSelectDataFile, &MainWindow::SelectDataFile},
     {kCmdWriteIntoSimulator, &MainWindow::WriteIntoSimulator},
     {kCmdWriteOnChange, &MainWindow::WriteOnChange},
     {kCmdSetting, &MainWindow::SettingCommand},
+    {kCmdBoard, &MainWindow::BoardCommand},
     {kCmdSaveSetting, &MainWindow::SaveSettingCommand},
     {kCmdOpenSetting, &MainWindow::OpenSettingCommand},
     {kCmdHelp, &MainWindow::ShowHelp},
@@ -132,19 +136,19 @@ ProgressReport ReportOf(const DownloadProgress& progress) {
 
 }  // namespace
 
-std::array<StatusItem, 8> StatusItems(const Settings& settings) {
+std::array<StatusItem, 8> StatusItems(const Settings& settings, bool usesIoAddress) {
   constexpr std::string_view kMemory = "Memory:";
   constexpr std::string_view kReset = "RESET polarity:";
-  const std::string port = "port address    $" + settings.portAddress;
+  const std::string port = usesIoAddress ? "port address    $" + settings.portAddress : settings.boardText;
   return {{
       {StatusText(kMemory), 3, 1, kStatusLabelColor},
       {StatusText(SelectedLabel(settings.memoryFlags.data(), MemoryLabels(), kMemory)), 3, 2, kStatusValueColor},
       {StatusText(kReset), 25, 1, kStatusLabelColor},
       {StatusText(SelectedLabel(settings.resetFlags.data(), kResetPolarityLabels, kReset)), 25, 2, kStatusValueColor},
-      {StatusText("Parallel port:"), 3, 4, kStatusLabelColor},
+      {StatusText(usesIoAddress ? "Parallel port:" : "Board:"), 3, 4, kStatusLabelColor},
       {StatusText(port), 3, 5, kStatusValueColor},
       {StatusText("Configuration file:"), 3, 7, kStatusLabelColor},
-      {StatusText(settings.dataFileName), 3, 8, kStatusValueColor},
+      {StatusText(Printable(settings.dataFileName)), 3, 8, kStatusValueColor},
   }};
 }
 
@@ -168,6 +172,7 @@ MainWindow::MainWindow(SimulatorApp& app)
   SetDefaultSettings(settings);
   // The window is not on the screen yet: its messages have no owner.
   LoadStartupSettings(settings, [](std::string_view message) { ShowWarning(nullptr, message); });
+  app_.ApplyBoardSetting(nullptr, true);
   TakeDataFileName();
   UpdateTitle();
 }
@@ -180,7 +185,7 @@ void MainWindow::UpdateTitle() {
   QString title = QString::fromLatin1(kCaption);
   if (const std::string board = app_.CurrentBoard().Caption(); !board.empty()) title += " (" + ToQString(board) + ")";
   if (watcher_) {
-    title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(watcher_->Path())).fileName());
+    title += QString::fromLatin1(kWatchingTitle).arg(QFileInfo(ToQString(Printable(watcher_->Path()))).fileName());
   }
   if (lastCancelled_) title += " - " + ToQString(DownloadMessage(DownloadResult::kCancelled));
   setWindowTitle(title);
@@ -250,7 +255,7 @@ void MainWindow::Exit() { close(); }
 void MainWindow::PaintStatus(QPainter& painter) {
   const LayoutUnits& units = app_.Units();
   const QColor previous = painter.pen().color();
-  for (const StatusItem& item : StatusItems(app_.CurrentSettings())) {
+  for (const StatusItem& item : StatusItems(app_.CurrentSettings(), app_.UsesIoAddress())) {
     painter.setPen(item.color);
     DrawTextAt(painter, item.column * units.charWidth, item.line * units.lineHeight, item.text);
   }
@@ -258,10 +263,13 @@ void MainWindow::PaintStatus(QPainter& painter) {
 }
 
 void MainWindow::SelectDataFile() {
-  std::string path = kDataFilePattern;
-  if (RunFileOpenDialog(this, path,
-                        {QStringLiteral("*.RBT"), QStringLiteral("*.BIT"), QStringLiteral("All files (*)")}) != kIdOk)
-    return;
+  // The dialog opens on the first format's files; the others and all files are offered beside them.
+  const std::span<const DataFormatRow> formats = DataFormats();
+  std::string path = DialogPattern(formats.front());
+  QStringList otherFilters;
+  for (const DataFormatRow& format : formats.subspan(1)) otherFilters << ToQString(DialogPattern(format));
+  otherFilters << QStringLiteral("All files (*)");
+  if (RunFileOpenDialog(this, path, otherFilters) != kIdOk) return;
   ChooseDataFile(path);
 }
 
@@ -323,7 +331,7 @@ void MainWindow::WriteIntoSimulator() {
   lastCancelled_ = outcome.status == CodeOf(DownloadResult::kCancelled);
   UpdateTitle();
   if (!outcome.Succeeded() && !lastCancelled_) {
-    ShowWarning(this, MessageWithHint(outcome.message, DownloadHint(snapshot, outcome)));
+    ShowWarning(this, MessageWithHint(outcome.message, DownloadHint(snapshot, outcome, HintSteps::kDesktop)));
   }
   busy_ = false;
   if (std::exchange(changePending_, false)) QTimer::singleShot(0, this, [this] { OnDataFileChanged({}); });
@@ -398,6 +406,13 @@ void MainWindow::SettingCommand() {
   if (dialog.Run() == kIdOk) InvalidateClient();
 }
 
+void MainWindow::BoardCommand() {
+  BoardDialog dialog(this, app_, app_.SurveyBoards());
+  if (dialog.Run() != kIdOk) return;
+  UpdateTitle();
+  InvalidateClient();
+}
+
 void MainWindow::ShowMessages(const std::vector<std::string>& messages) {
   for (const std::string& message : messages) ShowWarning(this, message);
 }
@@ -412,6 +427,10 @@ void MainWindow::OpenSettingCommand() {
   const SettingCommandOutcome outcome = tavrenk::OpenSettingCommand(app_.CurrentSettings());
   if (outcome.settingsChanged) TakeDataFileName();
   ShowMessages(outcome.messages);
+  if (outcome.settingsChanged) {
+    app_.ApplyBoardSetting(this, false);
+    UpdateTitle();
+  }
   if (outcome.settingsChanged) InvalidateClient();
   RewatchIfOn();
 }

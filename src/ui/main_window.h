@@ -36,8 +36,10 @@ inline const QColor kStatusLabelColor{100, 100, 100};
 inline const QColor kStatusValueColor{0, 0, 0};
 inline constexpr int kStatusLineLength = 80;
 
-// The eight texts the status display shows for these settings.
-std::array<StatusItem, 8> StatusItems(const Settings& settings);
+// The eight texts the status display shows for these settings. A board
+// reached without an I/O address is named on the port lines in place of
+// the address it does not use.
+std::array<StatusItem, 8> StatusItems(const Settings& settings, bool usesIoAddress = true);
 
 // The program's only top-level window: the menu, the commands, and the
 // status display of the settings and the chosen data file. It deletes
@@ -64,6 +66,8 @@ class MainWindow final : public QMainWindow {
   void WriteOnChange();
   bool WatchingDataFile() const { return watcher_ != nullptr; }
   void SettingCommand();
+  // The Board dialog; OK changes the board of the session.
+  void BoardCommand();
   void SaveSettingCommand();
   void OpenSettingCommand();
   void ShowHelp();

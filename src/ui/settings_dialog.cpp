@@ -86,7 +86,7 @@ void SettingsDialog::StoreSettings(Settings& settings) const {
 void SettingsDialog::OkPressed() {
   const QString address = AddressEdit()->text().left(kAddressLength);
   if (const std::string text = ToStdString(address); addressNeeded_ && !CheckPortAddress(text)) {
-    ShowWarning(this, MessageWithHint(kPortAddressMessage, PortAddressHint(text)));
+    ShowWarning(this, MessageWithHint(kPortAddressMessage, PortAddressHint(text, HintSteps::kDesktop)));
     return;
   }
   StoreSettings(settings_);

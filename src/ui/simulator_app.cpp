@@ -7,12 +7,19 @@
 
 #include "common/cancel_signals.h"
 #include "common/text.h"
+#include "settings/settings_file.h"
+#include "ui/framework/window_warning.h"
 #include "ui/main_window.h"
 
 namespace tavrenk {
 
-SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile, RunOutputs outputs)
-    : board_(std::move(board)), startupDataFile_(std::move(startupDataFile)), outputs_(std::move(outputs)) {
+SimulatorApp::SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile, RunOutputs outputs,
+                           std::optional<std::string> boardText)
+    : board_(std::move(board)),
+      boardText_(boardText.value_or(std::string(kDefaultBoardText))),
+      boardGiven_(boardText.has_value()),
+      startupDataFile_(std::move(startupDataFile)),
+      outputs_(std::move(outputs)) {
   // The loop ends with the main window, not with the last window: the help
   // window goes with it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -44,6 +51,29 @@ bool SimulatorApp::InitInstance(std::string* problem) {
 
 MainWindow* SimulatorApp::Main() const { return mainWindow_.data(); }
 
+bool SimulatorApp::TakeBoard(const std::string& text, std::string* error) {
+  BoardChoice choice = ChooseBoardText(text);
+  if (!choice.Chosen()) {
+    if (error) *error = choice.error;
+    return false;
+  }
+  board_ = std::move(choice);
+  boardText_ = text;
+  settings_.boardText = text;
+  return true;
+}
+
+void SimulatorApp::ApplyBoardSetting(QWidget* owner, bool startup) {
+  if (startup && boardGiven_) settings_.boardText = boardText_;
+  const std::string text = settings_.boardText;
+  if (text == boardText_) return;
+  if (std::string error; !TakeBoard(text, &error)) {
+    settings_.boardText = boardText_;
+    ShowWarning(owner, "Board=" + text + " in " + std::string(kSettingsFileName) + ": " + error + "\nThe board " +
+                           boardText_ + " is used instead.");
+  }
+}
+
 int SimulatorApp::Run() {
   // The handler only notes the signal and wakes the event loop here, which
   // cancels a download under way or ends the program.
@@ -58,7 +88,7 @@ int SimulatorApp::Run() {
     });
   }
   if (std::string problem; !InitInstance(&problem)) {
-    std::cerr << "tavrenk: " << problem << '\n';
+    std::cerr << "tavrenk: " << Printable(problem) << '\n';
     return kStatusUsage;
   }
   running_ = true;

@@ -26,8 +26,10 @@ class SimulatorApp final {
   // startupDataFile: a name from the command line, selected once the
   // window is up, as Select would select it.
   // outputs: the files each download writes besides (--trace), by absolute name.
+  // boardText: the text board was chosen from on the command line; without
+  // one, board is the default board, which Board= of tavrenk.cfg replaces.
   explicit SimulatorApp(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt,
-                        RunOutputs outputs = {});
+                        RunOutputs outputs = {}, std::optional<std::string> boardText = std::nullopt);
   ~SimulatorApp();
   SimulatorApp(const SimulatorApp&) = delete;
   SimulatorApp& operator=(const SimulatorApp&) = delete;
@@ -66,10 +68,27 @@ class SimulatorApp final {
   // Whether the board's runs check the port address.
   bool UsesIoAddress() const { return board_.board->UsesIoAddress(); }
 
+  // The text of the board in effect, as --board and Board= take it.
+  const std::string& BoardText() const { return boardText_; }
+  // The board a text names, on this computer's seams.
+  BoardChoice ChooseBoardText(std::string_view text) const { return ChooseBoard(text, seams_); }
+  // Takes the board the text names for the session, and the text into the
+  // settings (for Save setting). False with the reason when it names none;
+  // then nothing changes.
+  bool TakeBoard(const std::string& text, std::string* error = nullptr);
+  // Once tavrenk.cfg was read (at start-up, on Open setting): the board of
+  // the command line stands at start-up; otherwise a Board= text other than
+  // the board in effect chooses the board. One that names none is told in
+  // a warning box (owned by owner) naming tavrenk.cfg and the text, and the
+  // board in effect (at start-up the default) goes on.
+  void ApplyBoardSetting(QWidget* owner, bool startup);
+
  private:
   Settings settings_;
   LayoutUnits units_;
   BoardChoice board_;
+  std::string boardText_;  // the text board_ was chosen from
+  bool boardGiven_;        // on the command line: at start-up, tavrenk.cfg's Board= does not replace it
   std::optional<std::string> startupDataFile_;
   RunOutputs outputs_;
   BoardSeams seams_;

@@ -259,6 +259,7 @@ TEST(EmulatedBoard, OptionsShowInTheConfigurationEcho) {
       {"miscount", {.miscount = true}, DownloadResult::kSuccess, 5, 0},
       {"badecho", {.badEcho = true}, DownloadResult::kCommunication, 4, 0},
       {"absent", {.absent = true}, DownloadResult::kCommunication, 0, 0},
+      {"stuck-low", {.stuckLow = true}, DownloadResult::kCommunication, 7, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,6 +282,16 @@ TEST(EmulatedBoard, AbsentBoardReceivesNothing) {
   EXPECT_EQ(rig.board.ByteCounter(), 0u);
   EXPECT_EQ(rig.board.Memory()[0], 0xFF);
   EXPECT_EQ(rig.board.In(kStatusPort), kReturnBitZero);
+}
+
+// The board works; only its answers never reach the port.
+TEST(EmulatedBoard, StuckLowReturnLineHidesAWorkingBoard) {
+  Rig rig({.stuckLow = true});
+  rig.Start();
+  EXPECT_EQ(rig.link.LinkConfigure(kPort, 5, 0), DownloadResult::kCommunication);
+  EXPECT_TRUE(rig.board.Configured());
+  EXPECT_EQ(rig.board.MemoryType(), 5);
+  EXPECT_EQ(rig.board.In(kStatusPort), kReturnBitOne);
 }
 
 TEST(EmulatedBoard, MiscountMissesTheFirstByteOfEachLoad) {

@@ -8,7 +8,7 @@
 namespace tavrenk {
 namespace {
 
-auto Fields(const BoardOptions& o) { return std::tuple(o.is256k, o.absent, o.miscount, o.badEcho); }
+auto Fields(const BoardOptions& o) { return std::tuple(o.is256k, o.absent, o.stuckLow, o.miscount, o.badEcho); }
 
 TEST(ParseBoardOptions, TakesACommaSeparatedList) {
   const struct {
@@ -18,6 +18,7 @@ TEST(ParseBoardOptions, TakesACommaSeparatedList) {
       {"", {}},
       {"256k", {.is256k = true}},
       {"absent,badecho", {.absent = true, .badEcho = true}},
+      {"stuck-low", {.stuckLow = true}},
       {"miscount,256k,badecho,absent", {.is256k = true, .absent = true, .miscount = true, .badEcho = true}},
       {"256k,256k", {.is256k = true}},
   };
@@ -41,8 +42,8 @@ TEST(ParseBoardOptions, NamesTheUnknownOption) {
     SCOPED_TRACE(c.text);
     std::string error;
     EXPECT_FALSE(ParseBoardOptions(c.text, error).has_value());
-    EXPECT_EQ(error,
-              std::string("unknown board option \"") + c.unknown + "\" (known: 256k, absent, miscount, badecho)");
+    EXPECT_EQ(error, std::string("unknown board option \"") + c.unknown +
+                         "\" (known: 256k, absent, stuck-low, miscount, badecho)");
   }
 }
 

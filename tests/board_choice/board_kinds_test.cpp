@@ -42,15 +42,16 @@ TEST(BoardKinds, TheHelpAndTheUnknownBoardMessageNameEveryForm) {
                                "ftdi[:DEVICE][,rate=N] (an FTDI USB adapter; DEVICE as libftdi names it:" + kCliIndent +
                                "d:BUS/DEV, i:VID:PID[:INDEX], s:VID:PID:SERIAL; N port accesses a second," +
                                kCliIndent + "1000 to 1000000, default 1000000; no port address needed)," + kCliIndent +
-                               "emulator[:256k,absent,miscount,badecho]," + kCliIndent +
+                               "emulator[:256k,absent,stuck-low,miscount,badecho]," + kCliIndent +
                                "ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)");
   EXPECT_EQ(BriefBoardHelp(8),
             "parport (the default), parport:/dev/parportN, ioport (root), gpio[:CHIP][:LINES],\n"
             "        ftdi[:DEVICE][,rate=N] (a USB adapter),\n"
-            "        emulator[:256k,absent,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another computer)");
+            "        emulator[:256k,absent,stuck-low,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another "
+            "computer)");
   EXPECT_EQ(UnknownBoardMessage("serial"),
             "unknown board \"serial\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
-            "ftdi[:DEVICE][,rate=N], emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])");
+            "ftdi[:DEVICE][,rate=N], emulator[:256k,absent,stuck-low,miscount,badecho] or ssh:[USER@]HOST[:SPEC])");
   EXPECT_EQ(ChooseBoard("serial").error, UnknownBoardMessage("serial"));
   EXPECT_EQ(SurveyedKinds(), "parallel ports, GPIO chips and FTDI USB adapters");
 }
@@ -221,15 +222,18 @@ TEST(BoardKinds, AKindAddedToTheTableIsChosenHelpedListedAndSurveyed) {
                 "ftdi[:DEVICE][,rate=N] (an FTDI USB adapter; DEVICE as libftdi names it:" + kCliIndent +
                 "d:BUS/DEV, i:VID:PID[:INDEX], s:VID:PID:SERIAL; N port accesses a second," + kCliIndent +
                 "1000 to 1000000, default 1000000; no port address needed)," + kCliIndent +
-                "loopback (a board for the tests), emulator[:256k,absent,miscount,badecho]," + kCliIndent +
+                "loopback (a board for the tests)," + kCliIndent +
+                "emulator[:256k,absent,stuck-low,miscount,badecho]," + kCliIndent +
                 "ssh:[USER@]HOST[:SPEC] (SPEC on HOST, through ssh; TAVRENK_SSH: another ssh)");
   EXPECT_EQ(BriefBoardHelp(8, table),
             "parport (the default), parport:/dev/parportN, ioport (root), gpio[:CHIP][:LINES],\n"
             "        ftdi[:DEVICE][,rate=N] (a USB adapter), loopback (a test board),\n"
-            "        emulator[:256k,absent,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another computer)");
-  EXPECT_EQ(UnknownBoardMessage("serial", table),
-            "unknown board \"serial\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
-            "ftdi[:DEVICE][,rate=N], loopback, emulator[:256k,absent,miscount,badecho] or ssh:[USER@]HOST[:SPEC])");
+            "        emulator[:256k,absent,stuck-low,miscount,badecho], or ssh:[USER@]HOST[:SPEC] (a board on another "
+            "computer)");
+  EXPECT_EQ(
+      UnknownBoardMessage("serial", table),
+      "unknown board \"serial\" (use parport, parport:/dev/parportN, ioport, gpio[:CHIP][:LINES], "
+      "ftdi[:DEVICE][,rate=N], loopback, emulator[:256k,absent,stuck-low,miscount,badecho] or ssh:[USER@]HOST[:SPEC])");
   EXPECT_EQ(ChooseBoard("serial", {}, table).error, UnknownBoardMessage("serial", table));
   EXPECT_EQ(SurveyedKinds(table), "parallel ports, GPIO chips, FTDI USB adapters and loopback boards");
 

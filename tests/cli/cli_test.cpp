@@ -224,6 +224,35 @@ TEST(Cli, DumpIsWhatTheBoardStoredSinceTheLoadStart) {
   }
 }
 
+// What a command prints that does not reach its reader (a full disk) is no
+// success: 73 and why; a watch stops at its first line that is lost.
+TEST(Cli, WhatCannotBeWrittenToStandardOutputIs73) {
+  ScratchDir dir;
+  const std::string file = dir.Write("d.mcs", McsFile(PatternBytes(10)));
+  const std::string lost = "tavrenk-cli: standard output cannot be written: No space left on device";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, lost + "\n"},
+      {{"write", "--help"}, lost + "\n"},
+      {{"--version"}, lost + "\n"},
+      {{"settings"}, lost + "\n"},
+      {{"ports"}, lost + "\n"},
+      {{"info", file}, lost + "\n"},
+      {{"info", "--format", "json", file}, lost + "\n"},
+      {{"write", file, "--watch", "--board", "emulator", "--port", "378"}, lost + "; the watch stops\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" > /dev/full", TAVRENK_CLI_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = RunProgram("sh", args, dir.Path());
+    EXPECT_EQ(run.status, 73);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(Cli, AnOutputThatCannotBeCreatedStopsTheRunBeforeThePort) {
   ScratchDir dir;
   const std::string file = dir.Write("d.mcs", McsFile(PatternBytes(10)));

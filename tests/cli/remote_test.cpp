@@ -37,7 +37,7 @@ case "$STANDIN_MODE" in
   refuse) echo "$destination: Permission denied (publickey)." >&2; exit 255 ;;
   drop) head -c 2000 | sh -c "$command"; echo "Connection to $destination closed by remote host." >&2; exit 255 ;;
   killed) kill -9 $$ ;;
-  escapes) printf '\033]0;owned\007\033[2J%s: Permission denied (publickey).\n' "$destination" >&2; exit 255 ;;
+  escapes) printf '\033]0;owned\007\033[2J\302\233[2J\233[2J%s: Permission denied (publickey).\n' "$destination" >&2; exit 255 ;;
   silent) exit 0 ;;
   change)
     # The data file changes after the far side has read 3000 bytes; the far
@@ -70,7 +70,7 @@ class RemoteTest : public ::testing::Test {
   // the tavrenk-cli under test on PATH for the "remote" side.
   ChildProcess Start(std::vector<std::string> args, const std::string& mode = "run", bool withoutCli = false,
                      const std::string& farSide = "") {
-    args.insert(args.begin(), {TAVRENK_CLI_PATH, "write"});
+    args.insert(args.begin(), {TAVRENK_CLI_PATH, command_});
     const std::string cliFolder = std::filesystem::path(TAVRENK_CLI_PATH).parent_path().string();
     env_ = {"TAVRENK_SSH=" + (dir_.Path() / "ssh-standin").string(), "STANDIN_MODE=" + mode,
             "STANDIN_FILE=" + (dir_.Path() / "big.mcs").string(), "STANDIN_FAR=" + farSide,
@@ -93,6 +93,7 @@ class RemoteTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::vector<std::string> env_;
+  std::string command_ = "write";  // the tavrenk-cli command run here
 };
 
 const std::string kBlinky = kExamples + "/blinky.rbt";
@@ -137,7 +138,8 @@ TEST_F(RemoteTest, AnAddresslessBoardThereSkipsTheAddressCheckHere) {
 TEST_F(RemoteTest, TextFromTheFarSideAndFileNamesReachTheTerminalPrintable) {
   const Result relayed = Run({kBlinky, "--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config"}, "escapes");
   EXPECT_EQ(relayed.status, 42) << relayed.err;
-  EXPECT_NE(relayed.err.find("?]0;owned??[2Jlab-pc: Permission denied"), std::string::npos) << relayed.err;
+  // C1 controls too, as UTF-8 (U+009B) and as a lone byte.
+  EXPECT_NE(relayed.err.find("?]0;owned??[2J?[2J?[2Jlab-pc: Permission denied"), std::string::npos) << relayed.err;
   EXPECT_EQ(relayed.err.find('\033'), std::string::npos);
 
   const Result named = Run({"bad\033[2J.mcs", "--board", "emulator", "--port", "378", "--no-config"});
@@ -404,6 +406,41 @@ TEST_F(RemoteTest, EveryResultCodeComesBackWholeWithItsMessage) {
     EXPECT_EQ(remote.status, local.status);
     EXPECT_EQ(remote.err, local.err);
   }
+}
+
+// The far side probes its board; the verdict comes back whole, with
+// where the board is, and ssh's own failures as a download gives them.
+TEST_F(RemoteTest, AProbeThereComesBackWithItsVerdict) {
+  command_ = "probe";
+  const Result good = Run({"--board", "ssh:anna@lab-pc:emulator:256k", "--port", "278", "--no-config"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.err, "");
+  EXPECT_EQ(SshArgs().back(),
+            "'tavrenk-cli' 'probe' '--format=json' '--no-config' '--port=278' '--board=emulator:256k' "
+            "'--progress=lines'");
+
+  const Result stuck = Run({"--board", "ssh:lab-pc:emulator:stuck-low", "--port", "378", "--no-config"});
+  EXPECT_EQ(stuck.status, 110);
+  EXPECT_EQ(stuck.err,
+            "Error in communication with Simulator\nThe board's answers are lost: the return line (status bit 5, "
+            "DB-25 pin 12) reads low all the time; it is shorted, or the port's status input is broken\n");
+
+  const Result unset = Run({"--board", "ssh:lab-pc:emulator", "--no-config"});
+  EXPECT_EQ(unset.status, 22) << unset.err;
+  const Result refused = Run({"--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config"}, "refuse");
+  EXPECT_EQ(refused.status, 42) << refused.err;
+  const Result silent = Run({"--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config"}, "silent");
+  EXPECT_EQ(silent.status, 43) << silent.err;
+}
+
+TEST_F(RemoteTest, AProbeThereNamesTheBoardAndItsComputer) {
+  command_ = "probe";
+  ChildProcess child = Start({"--board", "ssh:lab-pc:emulator", "--port", "378", "--no-config", "--format", "json"});
+  child.CloseInput();
+  const std::string out = child.RestOfOut();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_NE(out.find(R"("board": "the emulated board at 0x378 on lab-pc")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("memory": "1 Mbit")"), std::string::npos) << out;
 }
 
 }  // namespace

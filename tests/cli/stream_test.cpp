@@ -102,6 +102,8 @@ TEST(CliStdin, UsageErrors) {
       {{"write", mcs, "--no-config=yes"}, "tavrenk-cli: --no-config takes no value"},
       {{"write", "-", "--format", "mcs", "--watch"}, "tavrenk-cli: --watch needs a data file, not standard input"},
       {{"write", mcs, "--watch", "--settle", "soon"}, "tavrenk-cli: --settle takes milliseconds"},
+      {{"write", mcs, "--settle", "300"}, "tavrenk-cli: --settle requires --watch (see tavrenk-cli --help)\n"},
+      {{"write", "--settle=0", mcs}, "tavrenk-cli: --settle requires --watch (see tavrenk-cli --help)\n"},
   };
   for (const Case& c : cases) {
     const PipedRun run = RunWithInput(c.args, "", dir);

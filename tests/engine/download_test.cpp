@@ -112,11 +112,12 @@ TEST(Download, HintsAtTheAddressOnlyWhileItWasNeverSet) {
     const char* name;
     const char* address;
     std::string_view hint;
+    std::string_view desktopHint;  // the same in the desktop program's own steps
   } cases[] = {
-      {"default three blanks", "   ", kNoPortAddressHint},
-      {"typed and wrong", "3FD", ""},
-      {"emptied", "", ""},
-      {"two blanks", "  ", ""},
+      {"default three blanks", "   ", kNoPortAddressHint, kNoPortAddressDesktopHint},
+      {"typed and wrong", "3FD", "", ""},
+      {"emptied", "", "", ""},
+      {"two blanks", "  ", "", ""},
   };
   for (const Case& c : cases) {
     CountingBoardProvider ports;
@@ -126,7 +127,9 @@ TEST(Download, HintsAtTheAddressOnlyWhileItWasNeverSet) {
     EXPECT_EQ(outcome.message, kPortAddressMessage) << c.name;
     EXPECT_EQ(DownloadHint(settings, outcome), c.hint) << c.name;
     EXPECT_EQ(PortAddressHint(c.address), c.hint) << c.name;
+    EXPECT_EQ(DownloadHint(settings, outcome, HintSteps::kDesktop), c.desktopHint) << c.name;
   }
+  EXPECT_EQ(kNoPortAddressDesktopHint, "No port address is set: Simulator \u2192 Setting: enter the port address");
   // Another failure has nothing to hint at, even with the address unset.
   CountingBoardProvider ports;
   const Settings unset = SettingsFor("notes.txt", "   ");

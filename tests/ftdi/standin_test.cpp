@@ -6,6 +6,7 @@
 
 #include "board/emulated_board.h"
 #include "engine/download.h"
+#include "engine/probe.h"
 #include "ftdi/ftdi_provider.h"
 #include "settings/settings_file.h"
 #include "standin/standin_control.h"
@@ -151,6 +152,28 @@ TEST_F(Standin, AFullOneMbitDownloadKeepsWithinItsTransfers) {
   EXPECT_EQ(static_cast<std::uint64_t>(counts.bytesWritten), reference.writes + reference.reads);
   EXPECT_LE(static_cast<std::uint64_t>(counts.writeTransfers), reference.writes / 4096 + reference.reads + 10)
       << reference.writes << " writes, " << reference.reads << " reads";
+}
+
+// The probe through the real libftdi calls: the board on the adapter
+// answers, and one that goes away mid-probe fails it with the adapter's
+// reason; the target is released neither time.
+TEST_F(Standin, AProbeFindsTheBoardOnTheAdapterAndTellsALostOne) {
+  FtdiProvider provider({}, SystemFtdi());
+  const ProbeVerdict verdict = ProbeBoard(SettingsFor("unused.mcs"), provider, {});
+  EXPECT_TRUE(verdict.Answers()) << verdict.outcome.message << "\n" << verdict.outcome.hint;
+  EXPECT_EQ(verdict.board, "the FTDI adapter FT232R A1B2C3D4 at USB bus 1, device 5");
+  EXPECT_EQ(verdict.MemoryBytes(), 131072u);
+  EXPECT_FALSE(tavrenk_standin_released());
+
+  SetUp();
+  tavrenk_standin_unplug_after(1);
+  FtdiProvider lost({}, SystemFtdi());
+  const ProbeVerdict unplugged = ProbeBoard(SettingsFor("unused.mcs"), lost, {});
+  EXPECT_EQ(unplugged.outcome.status, 110);
+  EXPECT_EQ(unplugged.Diagnosis(), ProbeDiagnosis::kNoAnswer);
+  EXPECT_NE(unplugged.outcome.hint.find("\nFT232R A1B2C3D4 at USB bus 1, device 5: libftdi: "), std::string::npos)
+      << unplugged.outcome.hint;
+  EXPECT_FALSE(tavrenk_standin_released());
 }
 
 }  // namespace

@@ -236,6 +236,15 @@ class FakeGpioKernel final : public GpioSystem {
   }
   EmulatedChip& Chip(const std::string& name) { return *chips_.at(std::string(kRoot) + "/" + name); }
 
+  // A chip's node, or one an open error is set for, is a GPIO chip's;
+  // nothing else is there, unless the test puts a node there.
+  DeviceNode NodeAt(const std::string& path) override {
+    if (const auto node = nodes.find(path); node != nodes.end()) return node->second;
+    if (chips_.contains(path) || openErrors.contains(path)) return kChipNode;
+    return {DeviceNode::Kind::kMissing, ENOENT};
+  }
+  DeviceNode NodeOf(int fd) override { return chipFds_.contains(fd) ? openedNode.value_or(kChipNode) : DeviceNode{}; }
+
   int Open(const std::string& path, int& fd) override {
     opened.push_back(path);
     if (const auto error = openErrors.find(path); error != openErrors.end()) return error->second;
@@ -278,7 +287,11 @@ class FakeGpioKernel final : public GpioSystem {
   // Descriptors not closed yet.
   std::size_t OpenDescriptors() const { return chipFds_.size() + requestFds_.size(); }
 
-  std::map<std::string, int> openErrors;  // path -> errno of its open
+  static inline const DeviceNode kChipNode{DeviceNode::Kind::kCharacterDevice, 0, 254, 0, "gpio"};
+
+  std::map<std::string, DeviceNode> nodes;  // path -> what is there instead of a chip
+  std::optional<DeviceNode> openedNode;     // what an opened chip's descriptor is, when another
+  std::map<std::string, int> openErrors;    // path -> errno of its open
   std::optional<FileGroup> group = FileGroup{997, "gpio"};
   std::vector<std::string> otherNodes{"null", "gpiomem", "gpiochip", "gpiochipX"};  // in the folder, no chips
   std::vector<std::string> opened;

@@ -103,6 +103,24 @@ const OpenCase kOpenCases[] = {
        k.openErrors[kRoot + "/gpiochip0"] = EIO;
      },
      "", "Cannot open /fake/dev/gpiochip0: Input/output error."},
+    {"NamedNodeOfAnotherSubsystem", "gpio:/fake/dev/watchdog",
+     [](FakeGpioKernel& k) {
+       Pi4(k);
+       k.nodes[kRoot + "/watchdog"] = {DeviceNode::Kind::kCharacterDevice, 0, 10, 130, "misc"};
+     },
+     "", "/fake/dev/watchdog is a character device that is no GPIO chip. " + kNameStep},
+    {"NamedRegularFile", "gpio:/fake/dev/gpiochip7",
+     [](FakeGpioKernel& k) {
+       Pi4(k);
+       k.nodes[kRoot + "/gpiochip7"] = {DeviceNode::Kind::kRegularFile};
+     },
+     "", "/fake/dev/gpiochip7 is a regular file, not a GPIO chip. " + kNameStep},
+    {"SwappedAfterTheLook", "gpio:/fake/dev/gpiochip0",
+     [](FakeGpioKernel& k) {
+       Pi4(k);
+       k.openedNode = DeviceNode{DeviceNode::Kind::kCharacterDevice, 0, 4, 1, "tty"};
+     },
+     "", "/fake/dev/gpiochip0 is a character device that is no GPIO chip. " + kNameStep},
 };
 
 class GpioOpenTable : public ::testing::TestWithParam<OpenCase> {};
@@ -130,6 +148,10 @@ TEST_P(GpioOpenTable, FindsTheChipOrSaysWhatToDo) {
   // Whatever happened, only a granted request's descriptor stays open, and
   // only while the port lives.
   EXPECT_EQ(kernel->OpenDescriptors(), 0u);
+  // A node that is no chip's is never opened.
+  for (const auto& [path, node] : kernel->nodes) {
+    EXPECT_EQ(std::count(kernel->opened.begin(), kernel->opened.end(), path), 0) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, GpioOpenTable, ::testing::ValuesIn(kOpenCases),

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,9 +22,11 @@
 
 #include "board_choice/board_choice.h"
 #include "common/settings.h"
+#include "engine/board.h"
 #include "engine/download.h"
 #include "gpio/gpio_fakes.h"
 #include "gpio/gpio_provider.h"
+#include "gpio/gpio_wiring.h"
 #include "support/cli_run.h"
 #include "support/data_files.h"
 
@@ -147,6 +150,41 @@ std::vector<std::uint8_t> StoredBytes(const EmulatedBoard& board) {
   return {memory.begin(), memory.begin() + std::min<std::size_t>(board.ByteCounter(), memory.size())};
 }
 
+// The real system calls, except that the stand-in chip's file passes for a
+// GPIO chip's node when it is looked at.
+class RealCallsOnTheStandIn final : public GpioSystem {
+ public:
+  DeviceNode NodeAt(const std::string& path) override {
+    std::error_code error;
+    const bool standIn =
+        StandIn().chip != nullptr && std::filesystem::canonical(path, error).string() == StandIn().path;
+    return standIn ? kChipNode : real_->NodeAt(path);
+  }
+  DeviceNode NodeOf(int fd) override {
+    return StandIn().chip != nullptr && PathOf(fd) == StandIn().path ? kChipNode : real_->NodeOf(fd);
+  }
+  int Open(const std::string& path, int& fd) override { return real_->Open(path, fd); }
+  int Ioctl(int fd, unsigned long request, void* argument) override { return real_->Ioctl(fd, request, argument); }
+  void Close(int fd) override { real_->Close(fd); }
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    return real_->ListFolder(path);
+  }
+  std::optional<FileGroup> GroupOf(const std::string& path) override { return real_->GroupOf(path); }
+
+ private:
+  static inline const DeviceNode kChipNode{DeviceNode::Kind::kCharacterDevice, 0, 254, 0, "gpio"};
+  std::shared_ptr<GpioSystem> real_ = SystemGpio();
+};
+
+// The board a gpio board text names, on the stand-in's system.
+std::unique_ptr<Board> StandInBoard(const std::string& boardText) {
+  std::string error;
+  const std::optional<GpioWiring> wiring = ParseGpioBoard(boardText, error);
+  EXPECT_TRUE(wiring) << error;
+  return MakeLocalBoard(
+      std::make_unique<GpioProvider>(*wiring, std::string(kGpioDeviceRoot), std::make_shared<RealCallsOnTheStandIn>()));
+}
+
 class GpioRealSystem : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,9 +215,7 @@ TEST_F(GpioRealSystem, EveryExampleSetsTheLinesOfTheEmulatedBoardsTrace) {
     chip = EmulatedChip("gpiochip0", "pinctrl-bcm2711", 58);
     auto board = std::make_shared<EmulatedBoard>(kChipPort);
     chip.Wire(board);
-    BoardChoice gpio = ChooseBoard("gpio:" + chipPath);
-    ASSERT_TRUE(gpio.board) << gpio.error;
-    const DownloadOutcome outcome = gpio.board->Run(settings, {}, nullptr);
+    const DownloadOutcome outcome = StandInBoard("gpio:" + chipPath)->Run(settings, {}, nullptr);
     ASSERT_EQ(outcome.status, 0) << outcome.message;
 
     EXPECT_TRUE(chip.boardWrites == reference.recorder->writes) << "the lines differ from the trace";
@@ -198,10 +234,10 @@ TEST_F(GpioRealSystem, ABusyLineAndAFailingSetThroughTheRealCalls) {
   Settings settings;
   SetDefaultSettings(settings);
   settings.dataFileName = std::string(TAVRENK_EXAMPLES_DIR) + "/blinky.mcs";
-  BoardChoice gpio = ChooseBoard("gpio:" + chipPath);
+  const std::unique_ptr<Board> gpio = StandInBoard("gpio:" + chipPath);
 
   chip.HoldLine(25, "gpio-keys");
-  DownloadOutcome outcome = gpio.board->Run(settings, {}, nullptr);
+  DownloadOutcome outcome = gpio->Run(settings, {}, nullptr);
   EXPECT_EQ(outcome.status, 30);
   EXPECT_EQ(outcome.message.rfind("Line 25 (GPIO25) of gpiochip0 is in use by \"gpio-keys\".", 0), 0u)
       << outcome.message;
@@ -210,7 +246,7 @@ TEST_F(GpioRealSystem, ABusyLineAndAFailingSetThroughTheRealCalls) {
   chip = EmulatedChip("gpiochip0", "pinctrl-bcm2711", 58);
   chip.Wire(std::make_shared<EmulatedBoard>(kChipPort));
   chip.failSetsFrom = 150000;
-  outcome = gpio.board->Run(settings, {}, nullptr);
+  outcome = gpio->Run(settings, {}, nullptr);
   EXPECT_EQ(outcome.status, 110);
   EXPECT_EQ(MessageWithHint(outcome.message, outcome.hint),
             "Error in communication with Simulator\nSetting lines 17,27,22,23,24 of gpiochip0 failed: No such device");
@@ -218,27 +254,45 @@ TEST_F(GpioRealSystem, ABusyLineAndAFailingSetThroughTheRealCalls) {
   EXPECT_TRUE(StandIn().requestFds.empty());
 }
 
-// Without the stand-in, the kernel itself turns away the GPIO requests on a
-// file that is no chip.
-// What a board text's board says when it cannot be opened (status 30).
-std::string OpeningError(const std::string& boardText) {
+// What a board says when it cannot be opened (status 30).
+std::string OpeningError(Board& board) {
   Settings settings;
   SetDefaultSettings(settings);
   settings.dataFileName = std::string(TAVRENK_EXAMPLES_DIR) + "/blinky.mcs";
-  const DownloadOutcome outcome = ChooseBoard(boardText).board->Run(settings, {}, nullptr);
+  const DownloadOutcome outcome = board.Run(settings, {}, nullptr);
   EXPECT_EQ(outcome.status, 30);
   return outcome.message;
 }
 
-TEST_F(GpioRealSystem, AFileThatIsNoChipIsToldAsSuch) {
+// Without the stand-in, the real system calls on a regular file, a FIFO, a
+// character device of another kind and a folder: each is told for what it
+// is, before it is opened or asked anything.
+TEST_F(GpioRealSystem, ANodeThatIsNoChipIsToldForWhatItIs) {
   StandIn() = StandInChip{};
-  std::string message = OpeningError("gpio:" + chipPath);
-  EXPECT_EQ(message, chipPath + " is not a GPIO chip. Name the chip with --board gpio:CHIP (its path, name or label).");
+  const std::string fifo = dir.PathOf("gpiochip-fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string is;
+  } cases[] = {
+      {chipPath, " is a regular file, not a GPIO chip. "},
+      {fifo, " is a FIFO, not a GPIO chip. "},
+      {"/dev/null", " is a character device that is no GPIO chip. "},
+      {dir.Path().string(), " is a directory, not a GPIO chip. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    BoardChoice gpio = ChooseBoard("gpio:" + c.path);
+    ASSERT_TRUE(gpio.board) << gpio.error;
+    EXPECT_EQ(OpeningError(*gpio.board),
+              c.path + c.is + "Name the chip with --board gpio:CHIP (its path, name or label).");
+  }
 
   dir.Write("gpiochip3", "");
   GpioProvider listed(GpioWiring{}, dir.Path().string(), SystemGpio());
-  message = listed.Open(0x378).error;
-  EXPECT_NE(message.find("this computer has gpiochip0 (cannot be read: Inappropriate ioctl for device), gpiochip3 "),
+  const std::string message = listed.Open(0x378).error;
+  EXPECT_NE(message.find("this computer has gpiochip0 (a regular file, not a GPIO chip), gpiochip3 (a regular file, "
+                         "not a GPIO chip). "),
             std::string::npos)
       << message;
 }
@@ -249,8 +303,8 @@ TEST_F(GpioRealSystem, AChipWithoutPermissionNamesItsGroup) {
   const std::optional<FileGroup> group = FileGroupOf(chipPath);
   ASSERT_TRUE(group);
   const std::string name = GroupName(*group);
-  EXPECT_EQ(OpeningError("gpio:" + chipPath), "No permission to use " + chipPath + " (group " + name + "). " +
-                                                  Sentence(PermissionStep(group, "gpio")) + ".");
+  EXPECT_EQ(OpeningError(*StandInBoard("gpio:" + chipPath)), "No permission to use " + chipPath + " (group " + name +
+                                                                 "). " + Sentence(PermissionStep(group, "gpio")) + ".");
   EXPECT_TRUE(chip.requests.empty());
 }
 

@@ -167,7 +167,7 @@ TEST(VcdTrace, AFullMegabitDownloadInBoundedMemory) {
       link.LinkConfigure(kPort, 5, 0);
       MemorySource source(file);
       TextReader reader(source);
-      result = McsTransfer(link, kPort, 5, reader);
+      result = McsTransfer(TransferTarget{link, kPort, 5}, reader);
       if (!port.Finish()) return std::string("write failed");
     }
     const auto memory = board->Memory();

@@ -183,7 +183,7 @@ TEST(BitLoader, ACancelStopsBeforeTheNextByte) {
   MemorySource source(bit);
   TextReader file(source);
   cancel.Cancel();
-  EXPECT_EQ(BitTransfer(link, kTestPort, 5, file), DownloadResult::kCancelled);
+  EXPECT_EQ(BitTransfer(TransferTarget{link, kTestPort, 5}, file), DownloadResult::kCancelled);
   EXPECT_EQ(board->ByteCounter(), 0u);
   EXPECT_FALSE(board->TargetReleased());
 }
@@ -200,6 +200,31 @@ TEST(BitLoader, StreamsALargeFileInBoundedMemory) {
     return "result " + std::to_string(CodeOf(run.result));
   });
   EXPECT_EQ(report, "result " + std::to_string(CodeOf(DownloadResult::kMemoryTooSmall)));
+}
+
+}  // namespace
+}  // namespace tavrenk
+
+namespace tavrenk {
+namespace {
+
+using namespace testing;
+
+// The longest bitstream a .bit file can name, 2^32 - 1 bytes, and its
+// closing byte are 2^32 bytes: a count of what no PROM takes gets there
+// without wrapping at 32 bits (which said 4294967295).
+TEST(BitLoaderCount, TheLongestBitstreamAndItsClosingByteCount4294967296Bytes) {
+  auto board = std::make_shared<EmulatedBoard>(kTestPort);
+  SimulatorLink link(*board);
+  TransferReport report;
+  report.countPastCapacity = true;
+  const TransferTarget target{link, kTestPort, 5, &report};
+  std::uint32_t bytesSent = 0xFFFFFFFE;
+  EXPECT_EQ(SendCountedByte(target, 0x5A, bytesSent), DownloadResult::kSuccess);  // the last bitstream byte
+  EXPECT_EQ(report.bytesSent, 0xFFFFFFFFu);
+  EXPECT_EQ(SendCountedByte(target, 0xFF, bytesSent), DownloadResult::kSuccess);  // the closing byte
+  EXPECT_EQ(report.bytesSent, 4294967296u);
+  EXPECT_EQ(report.designBytes, 0xFFFFFFFFu);
 }
 
 }  // namespace

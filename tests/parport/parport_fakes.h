@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "board/emulated_board.h"
 #include "parport/parport_system.h"
 #include "support/data_files.h"
 
@@ -60,6 +62,7 @@ inline std::string WriteProcTree(const ScratchDir& tree, const std::vector<ProcE
 class FakeKernel final : public ParportSystem {
  public:
   static constexpr int kFd = 7;
+  static constexpr std::uint16_t kBoardPort = 0x378;  // where a board on the lines is
 
   struct Call {
     enum Kind { kOpen, kIoctl, kClose } kind;
@@ -68,6 +71,10 @@ class FakeKernel final : public ParportSystem {
     int fd = kFd;
     bool operator==(const Call&) const = default;
   };
+
+  // Every node is a ppdev device, unless the test says otherwise.
+  DeviceNode NodeAt(const std::string&) override { return node; }
+  DeviceNode NodeOf(int) override { return openedNode.value_or(node); }
 
   int Open(const std::string& path, int& fd) override {
     calls.push_back({Call::kOpen});
@@ -85,10 +92,11 @@ class FakeKernel final : public ParportSystem {
     if (request == PPWDATA) {
       call.byte = *byte;
       error = writeError;
+      if (board && error == 0) board->Out(kBoardPort, *byte);
     }
     if (request == PPRSTATUS) {
       error = statusError;
-      if (error == 0) *byte = call.byte = status;
+      if (error == 0) *byte = call.byte = board ? board->In(kBoardPort + 1) : status;
     }
     calls.push_back(call);
     return error;
@@ -116,12 +124,37 @@ class FakeKernel final : public ParportSystem {
   int claimError = 0;
   int writeError = 0;
   int statusError = 0;
-  std::uint8_t status = 0x20;  // the return line idle: no board answers
+  std::uint8_t status = 0x20;            // the return line idle: no board answers
+  std::shared_ptr<EmulatedBoard> board;  // on the port's lines when set: it answers instead of status
   std::optional<FileGroup> group = FileGroup{7, "lp"};
   std::optional<int> accessError;  // the real answer for the fixture's files when unset
+  DeviceNode node = kPpdevNode;
+  std::optional<DeviceNode> openedNode;  // what the open descriptor is, when not node
+
+  static inline const DeviceNode kPpdevNode{DeviceNode::Kind::kCharacterDevice, 0, 99, 0, "ppdev"};
 
   std::vector<Call> calls;
   std::vector<std::string> openedPaths;
+};
+
+// The real system calls, except that every node passes for a ppdev device:
+// what follows the look runs on the fixture's ordinary files.
+class RealCallsOnPpdevNodes final : public ParportSystem {
+ public:
+  DeviceNode NodeAt(const std::string&) override { return FakeKernel::kPpdevNode; }
+  DeviceNode NodeOf(int) override { return FakeKernel::kPpdevNode; }
+  int Open(const std::string& path, int& fd) override { return real_->Open(path, fd); }
+  int Ioctl(int fd, unsigned long request, std::uint8_t* byte) override { return real_->Ioctl(fd, request, byte); }
+  void Close(int fd) override { real_->Close(fd); }
+  int Access(const std::string& path) override { return real_->Access(path); }
+  std::optional<FileGroup> GroupOf(const std::string& path) override { return real_->GroupOf(path); }
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    return real_->ListFolder(path);
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override { return real_->ReadFile(path); }
+
+ private:
+  std::shared_ptr<ParportSystem> real_ = SystemParport();
 };
 
 inline FakeKernel::Call Ioctl(unsigned long request, std::uint8_t byte = 0) {

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "link/download_result.h"
 #include "link/simulator_link.h"
 #include "parport/parport_fakes.h"
+#include "parport/parport_port.h"
 
 namespace tavrenk {
 namespace {
@@ -39,11 +41,16 @@ struct OpenFailure {
   int exclusiveError = 0;
   int claimError = 0;
   std::optional<FileGroup> group = FileGroup{7, "lp"};
+  DeviceNode node = FakeKernel::kPpdevNode;   // what the path is before the open
+  std::optional<DeviceNode> openedNode = {};  // and what was opened, when another
   std::vector<std::string> says = {};
   std::vector<std::string> saysNot = {};
 };
 
 void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.label; }
+
+const DeviceNode kRegularFile{DeviceNode::Kind::kRegularFile};
+const DeviceNode kDevNull{DeviceNode::Kind::kCharacterDevice, 0, 1, 3, "mem"};
 
 const OpenFailure kOpenFailures[] = {
     {.label = "NoPortThereOthersListed",
@@ -98,6 +105,25 @@ const OpenFailure kOpenFailures[] = {
     {.label = "BusyAtClaim", .claimError = EBUSY, .says = {"/dev/parport0 is in use by another program or driver"}},
     {.label = "OtherOpenError", .openError = EIO, .says = {"Cannot open /dev/parport0: Input/output error."}},
     {.label = "ExclusiveRefused", .exclusiveError = EINVAL, .says = {"Cannot claim /dev/parport0: Invalid argument."}},
+    {.label = "NamedRegularFile",
+     .devicePath = "/tmp/port",
+     .node = kRegularFile,
+     .says = {"/tmp/port is a regular file, not a parallel port. Name the port's ppdev device, /dev/parportN, after "
+              "--board parport:."}},
+    {.label = "NamedOtherCharacterDevice",
+     .devicePath = "/dev/null",
+     .node = kDevNull,
+     .says = {"/dev/null is a character device that is no parallel port (its major number is 1, ppdev's is 99)."}},
+    {.label = "ListedNodeIsADirectory",
+     .node = {DeviceNode::Kind::kDirectory},
+     .says = {"/dev/parport0 is a directory, not a parallel port, though the system lists the port there. Load the "
+              "ppdev module with \"sudo modprobe ppdev\", which makes /dev/parportN."}},
+    {.label = "SwappedBetweenLookAndOpen",
+     .openedNode = kDevNull,
+     .says = {"/dev/parport0 is a character device that is no parallel port"}},
+    {.label = "AnotherPpdevDeviceOnceOpen",
+     .openedNode = DeviceNode{DeviceNode::Kind::kCharacterDevice, 0, 99, 1, "ppdev"},
+     .says = {"/dev/parport0 is a character device that is no parallel port"}},
 };
 
 class ParportOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
@@ -111,6 +137,8 @@ TEST_P(ParportOpenFailure, TellsWhatToDoAndWritesNothing) {
   kernel->exclusiveError = c.exclusiveError;
   kernel->claimError = c.claimError;
   kernel->group = c.group;
+  kernel->node = c.node;
+  kernel->openedNode = c.openedNode;
   ParportProvider provider(c.devicePath, {WriteProcTree(tree, c.entries), "/dev"}, kernel);
 
   const PortOpening opening = provider.Open(0x378);
@@ -123,6 +151,14 @@ TEST_P(ParportOpenFailure, TellsWhatToDoAndWritesNothing) {
   // A device that was opened is closed again; one that was not is left alone.
   const int opened = c.openError == 0 ? kernel->Count(Call::kOpen) : 0;
   EXPECT_EQ(kernel->Count(Call::kClose), opened);
+  // A node that is no ppdev device is asked nothing, and opened only when it
+  // looked like one.
+  if (!IsPpdevNode(c.node) || c.openedNode) {
+    EXPECT_EQ(kernel->Count(Call::kIoctl, PPEXCL), 0);
+  }
+  if (!IsPpdevNode(c.node)) {
+    EXPECT_EQ(kernel->Count(Call::kOpen), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ParportOpenFailure, ::testing::ValuesIn(kOpenFailures),
@@ -194,11 +230,38 @@ TEST(ParportProviderTest, ReleasedAndClosedAfterADownloadThatFailsHalfWay) {
   EXPECT_EQ(kernel->Count(Call::kClose), 1);
 }
 
-// The real system calls, on ordinary files: no device is opened.
-TEST(ParportRealSystem, RegularFileInPlaceOfTheDeviceIsOpenedAndClosedAgain) {
+// The real system calls on a regular file, a FIFO and a character device
+// of another kind: each is told for what it is, before it is opened.
+TEST(ParportRealSystem, ANodeThatIsNoPpdevDeviceIsRefusedForWhatItIs) {
+  ScratchDir tree;
+  const std::string file = tree.Write("port-file", "");
+  const std::string fifo = tree.PathOf("port-fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string is;
+  } cases[] = {
+      {file, " is a regular file, not a parallel port. "},
+      {fifo, " is a FIFO, not a parallel port. "},
+      {"/dev/null", " is a character device that is no parallel port (its major number is 1, ppdev's is 99). "},
+      {tree.Path().string(), " is a directory, not a parallel port. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ParportProvider provider(c.path, {tree.PathOf("no-proc"), "/dev"}, SystemParport());
+    const PortOpening opening = provider.Open(0x378);
+    EXPECT_FALSE(opening.port);
+    EXPECT_EQ(opening.error, c.path + c.is + "Name the port's ppdev device, /dev/parportN, after --board parport:.");
+  }
+}
+
+// Past the look (the seam says the node is a ppdev device), the real
+// open and ioctl on a regular file: the kernel refuses the claim.
+TEST(ParportRealSystem, AClaimTheKernelRefusesIsToldWithItsReason) {
   ScratchDir tree;
   tree.Write("dev/parport0", "");
-  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")}, SystemParport());
+  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")},
+                           std::make_shared<testing::RealCallsOnPpdevNodes>());
 
   const PortOpening opening = provider.Open(0x378);
 
@@ -222,7 +285,8 @@ TEST(ParportRealSystem, DeviceWithoutWritePermissionNamesItsGroup) {
   ScratchDir tree;
   tree.Write("dev/parport0", "");
   std::filesystem::permissions(tree.PathOf("dev/parport0"), std::filesystem::perms::owner_read);
-  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")}, SystemParport());
+  ParportProvider provider({}, {WriteProcTree(tree, kPortAt378), tree.PathOf("dev")},
+                           std::make_shared<testing::RealCallsOnPpdevNodes>());
 
   const PortOpening opening = provider.Open(0x378);
 

@@ -87,6 +87,12 @@ void ExpectSameStored(const Settings& actual, const Settings& expected) {
   EXPECT_EQ(actual.resetFlags, expected.resetFlags);
   EXPECT_EQ(actual.portAddress, expected.portAddress);
   EXPECT_EQ(actual.dataFileName, expected.dataFileName);
+  EXPECT_EQ(actual.boardText, expected.boardText);
+}
+
+Settings OnBoard(Settings settings, std::string boardText) {
+  settings.boardText = std::move(boardText);
+  return settings;
 }
 
 // Mixed case, 300 characters.
@@ -161,6 +167,15 @@ TEST(SettingsFormat, WritesOneLinePerSetFlagAndTheNameAsHeld) {
        "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=d010\r\n"},
       {"the address ends at its NUL", MakeSettings(5, 0, "2\0F"s, "/p/Chip.rbt"),
        "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=2\r\n"},
+      {"another board adds its line after the others, as written",
+       OnBoard(MakeSettings(5, 0, "", "/p/Chip.rbt"), "ftdi:s:0x0403:0x6001:A1b2C3,rate=250000"),
+       "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=\r\n"
+       "Board=ftdi:s:0x0403:0x6001:A1b2C3,rate=250000\r\n"},
+      {"the default board adds none: the file older versions wrote",
+       OnBoard(MakeSettings(5, 0, "378", "/p/Chip.rbt"), "parport"),
+       "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=/p/Chip.rbt\r\nPort=LPTx\r\nAddress=378\r\n"},
+      {"a parallel port named by its device is another board", OnBoard(MakeSettings(5, 0, "", "NO"), "parport:"),
+       "[Setting]\r\nMemory=5\r\nReset=0\r\nSimFile=NO\r\nPort=LPTx\r\nAddress=\r\nBoard=parport:\r\n"},
   };
   for (const FormatCase& c : cases) EXPECT_EQ(FormatSettingsFile(c.settings), c.file) << c.name;
 }
@@ -186,6 +201,9 @@ TEST_F(SettingsFileTest, SaveThenOpenGivesTheSettingsBack) {
       {"empty groups keep what the record had", MakeSettings(kNone, kNone, "", ""), MakeSettings(3, 1, "", "")},
       {"a name with blanks at both ends", MakeSettings(4, 0, "1", " My Chip.MCS "),
        MakeSettings(4, 0, "1", " My Chip.MCS ")},
+      {"a board's text kept as written", OnBoard(MakeSettings(5, 0, "", "a.mcs"), "ssh:Anna@Lab-PC:gpio:Pi Header"),
+       OnBoard(MakeSettings(5, 0, "", "a.mcs"), "ssh:Anna@Lab-PC:gpio:Pi Header")},
+      {"the default board back as the default", OnBoard(Defaults(), "parport"), Defaults()},
   };
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +238,7 @@ struct ReaderCase {
   std::string address;
   std::string dataFile;
   std::string message = "";  // the reader's one message, "@" standing for the file's name
+  std::string board = std::string(kDefaultBoardText);
 };
 
 // What every case starts from.
@@ -291,6 +310,16 @@ const ReaderCase kReaderCases[] = {
      1, kBaseReset, "2F", kBaseName},
     {"Ctrl-Z at the start of a line", "Reset=0\r\n\x1aMemory=2\r\n", kBaseMemory, 0, kBaseAddress, kBaseName},
     {"an empty file", "", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
+    {"Board= in any letter case, its value as written", "bOaRd=ftdi:s:0x0403:0x6001:A1b2\r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, kBaseName, "", "ftdi:s:0x0403:0x6001:A1b2"},
+    {"a board text longer than 50 characters is kept whole",
+     "Board=ssh:someone@a-rather-long-host-name.lab.example:ftdi:s:0x0403:0x6001:SERIAL\r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, kBaseName, "", "ssh:someone@a-rather-long-host-name.lab.example:ftdi:s:0x0403:0x6001:SERIAL"},
+    {"an unknown board text is kept for the program to judge", "Board=Serial Port \r\n", kBaseMemory, kBaseReset,
+     kBaseAddress, kBaseName, "", "Serial Port "},
+    {"the later Board= line decides", "Board=emulator\r\nMemory=2\r\nBOARD=gpio\r\n", 2, kBaseReset, kBaseAddress,
+     kBaseName, "", "gpio"},
+    {"a blank before = leaves the board", "Board =emulator\r\n", kBaseMemory, kBaseReset, kBaseAddress, kBaseName},
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
@@ -304,7 +333,7 @@ TEST_P(ReaderTest, AppliesWhatTheFileSays) {
   std::vector<std::string> messages;
   EXPECT_TRUE(ReadSettingsFile(
       settings, [&](std::string_view m) { messages.emplace_back(m); }, ConfigPath()));
-  ExpectSameStored(settings, MakeSettings(c.memory, c.reset, c.address, c.dataFile));
+  ExpectSameStored(settings, OnBoard(MakeSettings(c.memory, c.reset, c.address, c.dataFile), c.board));
   std::string expected = c.message;
   for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@')) {
     expected.replace(at, 1, ConfigPath());
@@ -464,6 +493,7 @@ TEST_F(SettingsFileTest, SettingsTheFileCannotHoldAreRefusedBeforeTouchingIt) {
       {MakeSettings(5, 0, "", "/p/a\x1a.mcs"), "line break or Ctrl-Z"},
       {MakeSettings(5, 0, "", std::string(kMaxDataFileNameLength + 1, 'x')), "longer than 4095"},
       {MakeSettings(5, 0, "2F8A0", "a.mcs"), "longer than 4"},
+      {OnBoard(MakeSettings(5, 0, "", "a.mcs"), "ssh:lab\r\nMemory=0"), "line break or Ctrl-Z"},
   };
   for (const auto& [settings, reason] : cases) {
     std::string error;

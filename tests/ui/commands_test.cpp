@@ -53,6 +53,7 @@ const CommandEffect kEffects[] = {
     {kCmdWriteIntoSimulator, "warning Can't open this file - unexpected format"},
     {kCmdWriteOnChange, "warning Can't open this file - unexpected format"},
     {kCmdSetting, "dialog Tavrenk - setting "},
+    {kCmdBoard, "dialog Tavrenk - board"},
     {kCmdSaveSetting, "tavrenk.cfg written"},
     {kCmdOpenSetting, "warning File can't open"},
     {kCmdHelp, "help window"},

@@ -338,12 +338,27 @@ TEST(DesktopCommandLineTest, ADisplayThatIsNotThereIsToldInOneLine) {
 TEST(DesktopCommandLineTest, BadBoardIsAUsageErrorWithItsReason) {
   for (const UsageCase& c :
        {UsageCase{"--board bogus", "unknown board \"bogus\""}, UsageCase{"--board emulator:fast", "fast"},
+        UsageCase{"--board x\ny\x1b[2J", "tavrenk: unknown board \"x?y?[2J\" ("},
         UsageCase{"--board", "--board needs a SPEC"}, UsageCase{"--trace", "--trace needs a FILE"},
         UsageCase{"--trace=", "--trace needs a FILE"}}) {
     SCOPED_TRACE(c.arguments);
     const auto [status, output] = RunToEnd(c.arguments);
     EXPECT_EQ(status, 64);
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+// A help or version that does not reach its reader is no success.
+TEST(DesktopCommandLineTest, WhatCannotBeWrittenToStandardOutputIs73) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    ChildOptions options;
+    options.searchPath = true;
+    ChildProcess program({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full", TAVRENK_GUI_PATH, option}, {}, options);
+    std::string out, err;
+    program.RunToEnd(out, err);
+    EXPECT_EQ(program.Wait(), 73);
+    EXPECT_EQ(err, "tavrenk: standard output cannot be written: No space left on device\n");
   }
 }
 

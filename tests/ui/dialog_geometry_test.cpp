@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DialogCase{
             "Settings", kCmdSetting, "Tavrenk - setting ", 11, {45, 34}, {401, 270}, {"edit    ", "OK", "Cancel"}},
+        DialogCase{"Board",
+                   kCmdBoard,
+                   "Tavrenk - board",
+                   11,
+                   {45, 34},
+                   {630, 540},
+                   {"QListWidget", "edit ", "&Test", "OK", "Cancel"}},
         DialogCase{"About", kCmdAbout, "About Simulator", 10, {46, 36}, {264, 120}, {"OK"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

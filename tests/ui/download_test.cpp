@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "board/emulated_board.h"
+#include "common/text.h"
 #include "engine/run.h"
 #include "link/download_result.h"
 #include "support/cli_run.h"
@@ -143,6 +144,31 @@ TEST_F(DownloadTest, ADataFileThatIsNoRegularFileShowsOneBoxAtOnce) {
     Choose(file);
     QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
     EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Can't open data file " + file + ": " + reason});
+  }
+}
+
+// A name with line ends or controls is one line in its box, as on the
+// command line (the box has the message's own lines and no more), and in
+// the status display.
+TEST_F(DownloadTest, AHostileNameIsOneLineInItsBox) {
+  for (const std::string name : {"a\nresult 0\r\nb", "c1\xC2\x9B[2J\xC2\x85", "raw\x9B[2J\x1b"}) {
+    SCOPED_TRACE(Printable(name));
+    warnings.clear();
+    Start();
+    const std::string gone = (Here() / (name + "-gone.mcs")).string();
+    Choose(gone);
+    QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+    EXPECT_EQ(WarningTexts(),
+              std::vector<std::string>{"Can't open data file " + Printable(gone) + ": No such file or directory"});
+
+    warnings.clear();
+    Choose(Scratch().Write(name + ".mcs", ":020000020000FC\n:0200000X\n"));
+    QTest::keyClick(KeyTarget(Main()), Qt::Key_F6);
+    EXPECT_EQ(WarningTexts(), std::vector<std::string>{"Error in file: Illegal character\nline 2 of " +
+                                                       Printable(CurrentSettings().dataFileName) + ": \":0200000X\""});
+    // The status display names the file on its one line too.
+    const std::string status = StatusItems(CurrentSettings()).back().text.toStdString();
+    EXPECT_EQ(status, Printable(CurrentSettings().dataFileName).substr(0, status.size()));
   }
 }
 

@@ -81,7 +81,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndRefusesTheDefaultBlanks) {
     Press(dialog, kIdOk);
     ASSERT_EQ(warnings.size(), 1u);
     // The blanks were never replaced: the hint follows on a second line.
-    EXPECT_EQ(warnings[0].text, std::string(kRangeMessage) + "\n" + std::string(kNoPortAddressHint));
+    EXPECT_EQ(warnings[0].text, std::string(kRangeMessage) + "\n" + std::string(kNoPortAddressDesktopHint));
     EXPECT_EQ(warnings[0].owner, &dialog);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Edit(dialog)->text().toStdString(), "   ");
@@ -219,7 +219,7 @@ TEST_P(SettingsDialogAddressTable, FieldMeansWhatTheCheckSays) {
   } else {
     EXPECT_EQ(WarningTexts(),
               std::vector<std::string>{kRangeMessage +
-                                       (c.unsetHint ? "\n" + std::string(kNoPortAddressHint) : std::string())});
+                                       (c.unsetHint ? "\n" + std::string(kNoPortAddressDesktopHint) : std::string())});
   }
   EXPECT_EQ(CurrentSettings().portAddress, c.port ? c.text : "   ");
   if (c.port) {

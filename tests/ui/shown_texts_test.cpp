@@ -42,6 +42,7 @@ const MenuRow kSimulatorMenu[] = {
     {103, "Write on &change", nullptr, true},
     {0},
     {111, "Se&tting"},
+    {114, "&Board..."},
     {112, "&Save setting"},
     {113, "&Open setting"},
 };

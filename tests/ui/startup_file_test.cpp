@@ -140,7 +140,7 @@ TEST_F(StartupFileTest, DownloadBoxHintsAtAnAddressNeverSet) {
     const char* address;
     std::string shown;
   } cases[] = {
-      {"   ", message + "\n" + std::string(kNoPortAddressHint)},
+      {"   ", message + "\n" + std::string(kNoPortAddressDesktopHint)},
       {"3FD", message},
       {"", message},
   };

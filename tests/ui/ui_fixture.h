@@ -170,11 +170,13 @@ class UiTest : public ::testing::Test {
     std::filesystem::current_path(previousDirectory_);
   }
 
+  // boardText: as --board gives it; without one, tavrenk.cfg may choose.
   SimulatorApp& Start(BoardChoice board, std::optional<std::string> startupDataFile = std::nullopt,
-                      RunOutputs outputs = {}) {
+                      RunOutputs outputs = {}, std::optional<std::string> boardText = std::nullopt) {
     app_.reset();
     SettleWindows();
-    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile), std::move(outputs));
+    app_ = std::make_unique<SimulatorApp>(std::move(board), std::move(startupDataFile), std::move(outputs),
+                                          std::move(boardText));
     // The settings dialog lists the ports of a computer without any, unless
     // a test gives it a tree of its own.
     app_->SetBoardSeams(NoBoards());
@@ -183,7 +185,8 @@ class UiTest : public ::testing::Test {
     return *app_;
   }
   SimulatorApp& Start(std::string_view boardText = "emulator") {
-    return Start(boardText == "emulator" ? Emulator() : ChooseBoard(boardText));
+    return Start(boardText == "emulator" ? Emulator() : ChooseBoard(boardText, NoBoards()), std::nullopt, {},
+                 std::string(boardText));
   }
   // A computer without a board of any kind.
   BoardSeams NoBoards() const {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +46,11 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
       auto* edit = new QLineEdit(text, parent);
       edit->setFrame((control.style & kWsBorder) != 0);
       return edit;
+    }
+    case ControlClass::kListBox: {
+      auto* list = new QListWidget(parent);
+      list->setFrameShape((control.style & kWsBorder) != 0 ? QFrame::StyledPanel : QFrame::NoFrame);
+      return list;
     }
   }
   return nullptr;

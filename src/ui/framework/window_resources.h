@@ -75,7 +75,7 @@ inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kExitCommand = 24340;
 
-enum class ControlClass { kButton, kStatic, kEdit };
+enum class ControlClass { kButton, kStatic, kEdit, kListBox };
 
 // Positions and sizes in dialog units: a quarter of the dialog font's
 // average character width across, an eighth of its height down.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <utility>
 
+#include "common/text.h"
 #include "ui/framework/window_text.h"
 
 namespace tavrenk {
@@ -18,11 +19,14 @@ WarningCapture& Capture() {
 }  // namespace
 
 void ShowWarning(QWidget* owner, std::string_view text) {
+  // As a terminal shows it: no control character acts, and the lines are
+  // the message's own (every name in it is on one line).
+  const std::string shown = PrintableLines(text);
   if (Capture()) {
-    Capture()(owner, text);
+    Capture()(owner, shown);
     return;
   }
-  QMessageBox box(QMessageBox::Warning, ToQString(kWarningCaption), ToQString(text), QMessageBox::Ok, owner);
+  QMessageBox box(QMessageBox::Warning, ToQString(kWarningCaption), ToQString(shown), QMessageBox::Ok, owner);
   // Texts are the program's own, never markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();

@@ -23,6 +23,7 @@ constexpr std::array kSimulatorItems{
     MenuItemTemplate{kCmdWriteOnChange, "Write on &change", true},
     MenuItemTemplate{0, ""},
     MenuItemTemplate{kCmdSetting, "Se&tting"},
+    MenuItemTemplate{kCmdBoard, "&Board..."},
     MenuItemTemplate{kCmdSaveSetting, "&Save setting"},
     MenuItemTemplate{kCmdOpenSetting, "&Open setting"},
 };
@@ -80,6 +81,19 @@ constexpr std::array kSettingsControls{
     ControlTemplate{kIdPortList, ControlClass::kStatic, kLabel, "This computer:", 8, 76, 166, 16},
 };
 
+// Dialog "BOARDW": the boards this computer offers, another computer by
+// ssh, and what a probe of the chosen one found.
+constexpr std::array kBoardControls{
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Boards:", 8, 6, 120, 8},
+    ControlTemplate{kIdBoardList, ControlClass::kListBox, kBorderedEdit, "", 8, 16, 264, 84},
+    ControlTemplate{kNoControlId, ControlClass::kStatic, kLabel, "Another computer by ssh, USER@HOST:", 8, 106, 136, 8},
+    ControlTemplate{kIdSshDestination, ControlClass::kEdit, kBorderedEdit, "", 146, 104, 126, 12},
+    ControlTemplate{kIdBoardVerdict, ControlClass::kStatic, kLabel, "", 8, 122, 264, 90},
+    ControlTemplate{kIdBoardTest, ControlClass::kButton, kPushButton, "&Test", 8, 218, 40, 14},
+    ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 184, 218, 40, 14},
+    ControlTemplate{kIdCancel, ControlClass::kButton, kPushButton, "Cancel", 232, 218, 40, 14},
+};
+
 constexpr std::array kAboutControls{
     ControlTemplate{kIdOk, ControlClass::kButton, kPushButton, "OK", 54, 41, 24, 14},
     ControlTemplate{kNoControlId, ControlClass::kStatic, kCentredLabel, "Tavrenk", 32, 8, 67, 8},
@@ -92,6 +106,8 @@ constinit const MenuTemplate kMainMenu{kMainMenuName, kMainPopups};
 constinit const AcceleratorTable kMainAccelerators{kAcceleratorTableName, kAcceleratorEntries};
 constinit const DialogTemplate kSettingsDialog{
     kSettingsDialogName, "Tavrenk - setting ", 20, 15, 178, 120, "Arial CE", 11, kSettingsControls};
+constinit const DialogTemplate kBoardDialog{kBoardDialogName, "Tavrenk - board", 20, 15, 280, 240, "Arial CE", 11,
+                                            kBoardControls};
 constinit const DialogTemplate kAboutDialog{kAboutDialogName, "About Simulator", 23, 19, 132, 64, "Arial", 10,
                                             kAboutControls};
 
