@@ -148,7 +148,7 @@ _tavrenk_cli()
             options='--format'
             ;;
         probe)
-            options='--board --port --no-config --format --trace'
+            options='--board --port --no-config --format --trace --progress='
             ;;
         *)
             return

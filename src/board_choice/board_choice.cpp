@@ -74,7 +74,7 @@ std::string Wrapped(const std::vector<std::string>& items, std::size_t width, st
     if (!fits(item.size())) lines.emplace_back();
     for (const std::string_view word : Split(item, ' ')) add(word);
   }
-  return Join(lines, "\n" + std::string(indent, ' '));
+  return Join(lines, std::string(1, '\n').append(indent, ' '));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ std::string ProductName(std::uint16_t product) {
 
 std::string ProductAndSerial(const FtdiFoundDevice& device) {
   std::string name = ProductName(device.product);
-  if (!device.serial.empty()) name += " " + Printable(device.serial);
+  if (!device.serial.empty()) name.append(" ").append(Printable(device.serial));
   return name;
 }
 

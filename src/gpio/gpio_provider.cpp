@@ -55,7 +55,7 @@ std::string TooSmallMessage(const GpioChip& chip, std::uint32_t offset) {
 }
 
 std::string BusyMessage(const GpioChip& chip, const std::optional<GpioLineUse>& line) {
-  const std::string holder = line && !line->consumer.empty() ? "\"" + Printable(line->consumer) + "\""
+  const std::string holder = line && !line->consumer.empty() ? Quoted(Printable(line->consumer))
                                                              : "another program or driver (it gave no name)";
   const std::string name = Printable(chip.name);
   const std::string what = line ? Sentence(LineText(*line)) + " of " + name : "A line of " + name;

@@ -26,7 +26,7 @@ void JudgeLines(GpioChipReport& report, GpioSystem& system) {
     }
     if (line->used) {
       report.problem = LineText(*line) + " is in use by " +
-                       (line->consumer.empty() ? "another program or driver" : "\"" + Printable(line->consumer) + "\"");
+                       (line->consumer.empty() ? "another program or driver" : Quoted(Printable(line->consumer)));
       report.fix = "stop the program that holds it";
       break;
     }

@@ -55,7 +55,7 @@ std::set<int> HelpStatuses() {
 // Whether the page quotes the message up to its first ";" (the page may
 // word the rest its own way), a minus as roff writes it or as it is.
 bool Quotes(const std::string& section, std::string message) {
-  message = "\"" + message.substr(0, message.find(';'));
+  message = std::string(1, '"').append(message, 0, message.find(';'));
   while (message.back() == ' ') message.pop_back();
   return section.find(message) != std::string::npos ||
          section.find(std::regex_replace(message, std::regex("-"), "\\-")) != std::string::npos;

@@ -323,7 +323,7 @@ int FreeDisplayNumber() {
 // Xvfb) is told as an unset one is, in one line naming it, with nothing of
 // Qt's; a wrong argument is still a usage error.
 TEST(DesktopCommandLineTest, ADisplayThatIsNotThereIsToldInOneLine) {
-  const std::string display = ":" + std::to_string(FreeDisplayNumber());
+  const std::string display = std::string(1, ':').append(std::to_string(FreeDisplayNumber()));
   const std::string absentDisplay = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display + " ";
   const auto [status, output] = RunToEnd("--board emulator a.mcs", absentDisplay);
   EXPECT_EQ(status, 69);
