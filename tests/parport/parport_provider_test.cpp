@@ -50,6 +50,7 @@ struct OpenFailure {
 void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.label; }
 
 const DeviceNode kRegularFile{DeviceNode::Kind::kRegularFile};
+const DeviceNode kDirectory{DeviceNode::Kind::kDirectory};
 const DeviceNode kDevNull{DeviceNode::Kind::kCharacterDevice, 0, 1, 3, "mem"};
 
 const OpenFailure kOpenFailures[] = {
@@ -115,7 +116,7 @@ const OpenFailure kOpenFailures[] = {
      .node = kDevNull,
      .says = {"/dev/null is a character device that is no parallel port (its major number is 1, ppdev's is 99)."}},
     {.label = "ListedNodeIsADirectory",
-     .node = {DeviceNode::Kind::kDirectory},
+     .node = kDirectory,
      .says = {"/dev/parport0 is a directory, not a parallel port, though the system lists the port there. Load the "
               "ppdev module with \"sudo modprobe ppdev\", which makes /dev/parportN."}},
     {.label = "SwappedBetweenLookAndOpen",
