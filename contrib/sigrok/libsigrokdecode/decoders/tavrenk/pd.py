@@ -508,6 +508,10 @@ class Decoder(srd.Decoder):
             self.put(self.bit_start, now, self.out_ann, self.bit_ann)
             self.bit_start = None
 
+    def fall_after_rise(self, now):
+        self.clock = 0
+        self.on_clock_fall(now)
+
     def clocks_agree(self, now, pins):
         '''The board takes the clock only while both lines agree.'''
         if pins[Pin.CLOCK] != pins[Pin.CLOCK2]:
@@ -522,8 +526,7 @@ class Decoder(srd.Decoder):
 
     # The end of the capture
 
-    def end_of_capture(self):
-        now = self.samplenum
+    def end_of_capture(self, now):
         self.on_clock_fall(now)
         if self.state == 'RESET' and self.reset_start is not None:
             self.putpy(self.reset_start, now, 'RESET', None)
@@ -598,11 +601,20 @@ class Decoder(srd.Decoder):
         if self.has_return:
             reading = tuple(c + [{ret: 'e'}] for c in waiting)
         # A clock pulse one sample long (Tavrenk's own trace: one sample a
-        # port access) ends at the next sample, which a skip reaches at the
-        # cost of one condition; any change there is seen in its pins.
-        next_sample = {'skip': 1}
+        # port access) ends at the next sample. Rather than wake there, wait
+        # from there for a high clock (or clock2) or for what the low phase
+        # waits for: a wake later than the next sample means that both
+        # clocks fell at it and nothing else changed, so the bit ends there.
+        # That takes one wake a bit instead of two.
+        high = [{'skip': 1, clock: 'h'}, {'skip': 1, clock2: 'h'}]
+        if not self.has_clock2:
+            high = high[:1]
+        after_waiting = after_reading = high + [reset_edge]
+        if self.has_return:
+            after_reading = after_waiting + [{ret: 'e'}]
         short_pulses = True
         rise_sample = None
+        pending = False
         wait, rise, put, out_ann = self.wait, self.on_clock_rise, self.put, \
             self.out_ann
         data, frame = Pin.DATA, Pin.FRAME
@@ -617,6 +629,15 @@ class Decoder(srd.Decoder):
                 # SystemError: older ones end wait() so at the end.
                 break
             now = self.samplenum
+            if pending:
+                pending = False
+                if now != rise_sample + 1:
+                    # Both clocks fell at the sample after the rise.
+                    self.clock = 0
+                    if self.bit_start is not None:
+                        put(self.bit_start, rise_sample + 1, out_ann,
+                            self.bit_ann)
+                        self.bit_start = None
             level = pins[clock]
             if together and level != self.clock and level == pins[clock2] \
                     and pins[reset] == level_reset:
@@ -633,6 +654,12 @@ class Decoder(srd.Decoder):
                         self.bit_start, self.bit_ann = now, BIT_ANNS[bit]
                         self.frame_value = (self.frame_value << 1) | bit
                         self.frame_count = count + 1
+                        level_return = pins[ret]
+                        if short_pulses:
+                            conds, pending = after_waiting, True
+                        else:
+                            conds = waiting[1]
+                        continue
                     else:
                         rise(now, pins, level_return)
                 elif self.bit_start is not None:
@@ -651,7 +678,14 @@ class Decoder(srd.Decoder):
             elif self.clock == 0:
                 conds = phases[0]
             elif short_pulses and rise_sample == now:
-                conds = next_sample
+                conds = after_reading if phases is reading else after_waiting
+                pending = True
             else:
                 conds = phases[1]
-        self.end_of_capture()
+        now = self.samplenum
+        if pending:
+            # The capture ends with the clock low since the sample after
+            # the rise.
+            now = rise_sample + 1
+            self.fall_after_rise(now)
+        self.end_of_capture(now)
