@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -162,20 +163,28 @@ int Ended(const CliOptions& options, int code) {
   return code;
 }
 
-int RunWrite(CliOptions& options) {
-  CancelToken cancel;
+// What write and probe do before their run: the cancel signals, the
+// outputs and the board taken; a usage error's status when one is refused.
+std::optional<int> StartRun(CliOptions& options, CancelToken& cancel, RunOutputs& outputs, Settings& settings) {
   InstallCancelSignals(cancel);
   // A reader that goes away (of the progress lines, of a trace on a pipe)
   // fails a write; it must not kill the run before its outputs are written.
   std::signal(SIGPIPE, SIG_IGN);
-  RunOutputs outputs;
   if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
-  Settings settings = EffectiveSettings(options);
+  settings = EffectiveSettings(options);
   if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
     return Ended(options, UsageError(problem));
   }
+  return std::nullopt;
+}
+
+int RunWrite(CliOptions& options) {
+  CancelToken cancel;
+  RunOutputs outputs;
+  Settings settings;
+  if (const std::optional<int> refused = StartRun(options, cancel, outputs, settings)) return *refused;
   if (NoDataFileNamed(options, settings)) {
     return Ended(options,
                  UsageError("no data file named: give DATAFILE, or set SimFile= in " + std::string(kSettingsFileName)));
@@ -233,16 +242,9 @@ int ReportProbe(const CliOptions& options, const ProbeVerdict& verdict) {
 
 int RunProbe(CliOptions& options) {
   CancelToken cancel;
-  InstallCancelSignals(cancel);
-  std::signal(SIGPIPE, SIG_IGN);
   RunOutputs outputs;
-  if (const std::string problem = TakeOutputs(options, outputs); !problem.empty()) {
-    return Ended(options, UsageError(problem));
-  }
-  Settings settings = EffectiveSettings(options);
-  if (const std::string problem = TakeBoard(options, settings); !problem.empty()) {
-    return Ended(options, UsageError(problem));
-  }
+  Settings settings;
+  if (const std::optional<int> refused = StartRun(options, cancel, outputs, settings)) return *refused;
   // The trace is judged before the board is reached; a 64 of the far side
   // of ssh is its own, with its own words.
   if (const DownloadOutcome checked = CheckOutputs(*options.board.board, outputs, settings); !checked.Succeeded()) {

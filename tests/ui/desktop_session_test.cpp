@@ -59,8 +59,10 @@ class Child : public ChildProcess {
       : ChildProcess(arguments, directory, ChildOptions{environment, true, false, ChildOptions::Streams::kDiscarded}) {}
 };
 
+// Generous: a sanitized build on a busy machine takes seconds to show a
+// window; only a failure waits this long.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
