@@ -663,9 +663,10 @@ class Decoder(srd.Decoder):
                     else:
                         rise(now, pins, level_return)
                 elif self.bit_start is not None:
+                    # The bit started at the rise, whichever path took it.
+                    short_pulses = now - self.bit_start == 1
                     put(self.bit_start, now, out_ann, self.bit_ann)
                     self.bit_start = None
-                    short_pulses = now - rise_sample == 1
             else:
                 self.take_changes(now, pins, level_reset, level_return)
                 level_reset = pins[reset]
