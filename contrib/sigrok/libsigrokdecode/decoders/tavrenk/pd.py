@@ -686,7 +686,7 @@ class Decoder(srd.Decoder):
         now = self.samplenum
         if pending:
             # The capture ends with the clock low since the sample after
-            # the rise.
+            # the rise, or at the rise itself: wait() tells them not apart.
             now = rise_sample + 1
             self.fall_after_rise(now)
         self.end_of_capture(now)
