@@ -99,6 +99,28 @@ TEST(Decoder, FourLinesNamedDecodeTheFramesAndTheStoredBytes) {
   EXPECT_EQ(StoredBytesOutput(kWholeTrace, fourLines, dir.Path()), run.Stored());
 }
 
+// A capture cut anywhere: its first clock edge a rise, each pulse one
+// sample long. Each rise is a bit, which ends where the clock fell.
+TEST(Decoder, ACaptureWhoseFirstClockEdgeIsARiseGivesItsBits) {
+  TAVRENK_SKIP_WITHOUT_SIGROK_CLI();
+  ScratchDir dir;
+  std::string vcd =
+      "$timescale 1us $end\n$scope module parport $end\n$var wire 1 a reset $end\n$var wire 1 b data $end\n"
+      "$var wire 1 c frame $end\n$var wire 1 d clock $end\n$upscope $end\n$enddefinitions $end\n"
+      "#0\n$dumpvars\n1a\n1b\n0c\n0d\n$end\n";
+  for (const int rise : {3, 6, 9, 12})
+    vcd += "#" + std::to_string(rise) + "\n1d\n#" + std::to_string(rise + 1) + "\n0d\n";
+  vcd += "#15\n";
+  dir.Write("cut.vcd", vcd);
+  const CliRun run =
+      RunSigrokCli({"-I", "vcd", "-i", "cut.vcd", "-P", "tavrenk:reset=reset:data=data:frame=frame:clock=clock", "-A",
+                    "tavrenk", "--protocol-decoder-samplenum"},
+                   dir.Path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "3-4 tavrenk-1: 0\n6-7 tavrenk-1: 0\n9-10 tavrenk-1: 0\n12-13 tavrenk-1: 0\n");
+}
+
 // tavrenk-cli itself: its --dump and the decoder's binary output over its
 // --trace agree for a complete load, a failed one and a cancelled one.
 struct CliCase {
