@@ -618,17 +618,24 @@ class Decoder(srd.Decoder):
         wait, rise, put, out_ann = self.wait, self.on_clock_rise, self.put, \
             self.out_ann
         data, frame = Pin.DATA, Pin.FRAME
+        bit_anns, frame_bits = BIT_ANNS, FRAME_BITS
         # The first wait takes every condition: whatever comes first starts
         # a mismatch of clocks that disagreed from the start.
         together = False
+        # Set when the frame bits' loop below woke and left this wake to
+        # the general path.
+        woke = ended = False
         while True:
-            try:
-                pins = wait(conds)
-            except (EOFError, SystemError):
-                # EOFError: libsigrokdecode with an end-of-data call.
-                # SystemError: older ones end wait() so at the end.
-                break
-            now = self.samplenum
+            if woke:
+                woke = False
+            else:
+                try:
+                    pins = wait(conds)
+                except (EOFError, SystemError):
+                    # EOFError: libsigrokdecode with an end-of-data call.
+                    # SystemError: older ones end wait() so at the end.
+                    break
+                now = self.samplenum
             if pending:
                 pending = False
                 if now != rise_sample + 1:
@@ -646,19 +653,60 @@ class Decoder(srd.Decoder):
                 if level:
                     rise_sample = now
                     count = self.frame_count
-                    if 0 < count < FRAME_BITS and pins[frame] and \
-                            self.state == 'FRAMES':
-                        # The second to ninth bit of a frame, most of
-                        # the capture: take_frame_bit's path, inline.
-                        bit = 1 - pins[data]
-                        self.bit_start, self.bit_ann = now, BIT_ANNS[bit]
-                        self.frame_value = (self.frame_value << 1) | bit
-                        self.frame_count = count + 1
-                        level_return = pins[ret]
-                        if short_pulses:
-                            conds, pending = after_waiting, True
-                        else:
+                    if (count < frame_bits if pins[frame] else not count) \
+                            and self.state == 'FRAMES':
+                        # A bit of a frame, or between frames, that does
+                        # not end one: most of the capture. take_frame_bit's
+                        # path, inline, with its state in locals while
+                        # one-sample pulses follow each other; written back
+                        # before leaving the loop.
+                        value = self.frame_value
+                        while True:
+                            bit = 1 - pins[data]
+                            ann = bit_anns[bit]
+                            if pins[frame]:
+                                if not count:
+                                    self.frame_start = now
+                                value = (value << 1) | bit
+                                count += 1
+                            if not short_pulses:
+                                break
+                            rising = pins
+                            try:
+                                pins = wait(after_waiting)
+                            except (EOFError, SystemError):
+                                ended = True
+                                break
+                            now = self.samplenum
+                            if now == rise_sample + 1:
+                                break
+                            # Both clocks fell at the sample after the rise.
+                            put(rise_sample, rise_sample + 1, out_ann, ann)
+                            if (count < frame_bits if pins[frame] else
+                                    not count) and pins[clock] and \
+                                    pins[clock2] and \
+                                    pins[reset] == level_reset:
+                                # Both rose again: the next bit.
+                                rise_sample = now
+                                continue
+                            self.clock = 0
+                            ann = None
+                            break
+                        self.frame_value, self.frame_count = value, count
+                        if not short_pulses:
+                            self.bit_start, self.bit_ann = now, ann
+                            level_return = pins[ret]
                             conds = waiting[1]
+                            continue
+                        level_return = rising[ret]
+                        if ann is None:
+                            self.bit_start = None
+                        else:
+                            self.bit_start, self.bit_ann = rise_sample, ann
+                        if ended:
+                            pending = True
+                            break
+                        woke = True
                         continue
                     else:
                         rise(now, pins, level_return)
