@@ -190,7 +190,7 @@ const std::map<std::string, bool CliOptions::*, std::less<>> kWriteFlags{
 constexpr std::string_view kCommandList = "(write, info, settings, ports or probe)";
 
 // The options of probe: those of write that mean the same there.
-constexpr std::array<std::string_view, 4> kProbeOptions{"--board", "--port", "--trace", "--progress"};
+constexpr std::array<std::string_view, 4> kProbeOptions{kBoardOption, kPortOption, kTraceOption, kProgressOption};
 
 // Combinations no single option can judge.
 std::string CheckCombination(const CliOptions& options) {

@@ -24,6 +24,7 @@
 #include "engine/download.h"
 #include "engine/probe.h"
 #include "engine/run.h"
+#include "engine/write_options.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
@@ -91,8 +92,8 @@ bool NoDataFileNamed(const CliOptions& options, const Settings& settings) {
 
 // The trace and dump names, each made absolute as it is taken.
 std::string TakeOutputs(const CliOptions& options, RunOutputs& outputs) {
-  for (const auto& [option, given, name] : {std::tuple{"--trace", &options.traceFile, &outputs.trace},
-                                            std::tuple{"--dump", &options.dumpFile, &outputs.dump}}) {
+  for (const auto& [option, given, name] : {std::tuple{kTraceOption, &options.traceFile, &outputs.trace},
+                                            std::tuple{kDumpOption, &options.dumpFile, &outputs.dump}}) {
     if (!*given) continue;
     if (const DownloadOutcome taken = TakeOutputName(option, **given, *name); !taken.Succeeded()) return taken.message;
   }

@@ -159,6 +159,10 @@ DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat
   if (givenFormat == DataFormat::kUnknown && !IsDataFileName(settings.dataFileName)) {
     return {kStatusUnexpectedFormat, std::string(kUnexpectedFormatMessage)};
   }
+  return CheckAddressOf(settings, usesIoAddress);
+}
+
+DownloadOutcome CheckAddressOf(const Settings& settings, bool usesIoAddress) {
   if (usesIoAddress && !CheckPortAddress(settings.portAddress))
     return {kStatusPortAddress, std::string(kPortAddressMessage)};
   return {};

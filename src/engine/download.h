@@ -83,6 +83,10 @@ std::string_view PortAddressHint(std::string_view addressText, HintSteps steps =
 DownloadOutcome CheckBeforePort(const Settings& settings, DataFormat givenFormat = DataFormat::kUnknown,
                                 bool usesIoAddress = true);
 
+// The address half of those checks, which a probe makes alone: success for
+// a board without an I/O address.
+DownloadOutcome CheckAddressOf(const Settings& settings, bool usesIoAddress);
+
 // What a caller may add to a download besides the settings.
 struct DownloadOptions {
   ProgressCallback progress;

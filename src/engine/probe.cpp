@@ -149,9 +149,7 @@ ProbeVerdict ProbeOnPort(PortIo& io, std::uint16_t port, const DownloadOptions& 
 
 ProbeVerdict ProbeBoard(const Settings& settings, PortProvider& ports, const DownloadOptions& options) {
   const bool usesIoAddress = ports.UsesIoAddress();
-  if (usesIoAddress && !CheckPortAddress(settings.portAddress)) {
-    return Stopped({kStatusPortAddress, std::string(kPortAddressMessage)});
-  }
+  if (DownloadOutcome checked = CheckAddressOf(settings, usesIoAddress); !checked.Succeeded()) return Stopped(checked);
   const std::uint16_t port = LinkAddress(settings);
   const PortOpening opening = OpenPort(settings, ports);
   if (!opening.port) return Stopped({kStatusPortUnavailable, opening.error});

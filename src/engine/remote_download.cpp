@@ -227,8 +227,8 @@ DownloadOutcome RemoteDownload(const SshTarget& target, const Settings& settings
 
 ProbeVerdict RemoteProbe(const SshTarget& target, const Settings& settings, const DownloadOptions& options,
                          bool usesIoAddress) {
-  if (usesIoAddress && !CheckPortAddress(settings.portAddress)) {
-    return {{kStatusPortAddress, std::string(kPortAddressMessage)}, {}, {}};
+  if (DownloadOutcome checked = CheckAddressOf(settings, usesIoAddress); !checked.Succeeded()) {
+    return {std::move(checked), {}, {}};
   }
   std::vector<std::string> words{"tavrenk-cli", "probe", OptionWord(kFormatOption, "json"),
                                  std::string(kNoConfigOption)};

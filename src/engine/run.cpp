@@ -8,14 +8,12 @@
 #include "common/output_file.h"
 #include "common/sigpipe_held.h"
 #include "common/text.h"
+#include "engine/write_options.h"
 #include "settings/settings_file.h"
 
 namespace tavrenk {
 
 namespace {
-
-constexpr std::string_view kTraceOption = "--trace";
-constexpr std::string_view kDumpOption = "--dump";
 
 DownloadOutcome Refused(std::string message) { return {kStatusUsage, std::move(message)}; }
 

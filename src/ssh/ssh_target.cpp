@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/settings.h"
 #include "common/text.h"
 
 namespace tavrenk {
@@ -37,7 +38,7 @@ std::optional<SshTarget> ParseSshTarget(std::string_view text, std::string& erro
     target.board = std::string(text.substr(colon + 1));
     if (error = CheckPart(target.board, "board name", IsBoardCharacter); !error.empty()) return std::nullopt;
   } else {
-    target.board = std::string(kRemoteDefaultBoard);
+    target.board = std::string(kDefaultBoardText);
   }
   if (const auto at = destination.find('@'); at != std::string_view::npos) {
     target.user = std::string(destination.substr(0, at));

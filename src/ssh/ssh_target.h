@@ -17,7 +17,6 @@ struct SshTarget {
 };
 
 inline constexpr std::string_view kSshBoardPrefix = "ssh:";
-inline constexpr std::string_view kRemoteDefaultBoard = "parport";
 
 // The text after "ssh:". Nothing of it may become an ssh option or a word
 // of the remote shell: a part that begins with "-" or holds blanks, quotes

@@ -14,15 +14,17 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "engine/run.h"
+#include "engine/write_options.h"
 #include "ui/program_start.h"
 #include "ui/simulator_app.h"
 
 namespace {
 
+using tavrenk::kBoardOption;
+using tavrenk::kTraceOption;
+
 constexpr int kExitUsage = tavrenk::kStatusUsage;
 constexpr int kExitNoDisplay = tavrenk::kStatusNoDisplay;
-constexpr std::string_view kBoardOption = "--board";
-constexpr std::string_view kTraceOption = "--trace";
 constexpr std::string_view kSpecLabel = "  SPEC: ";
 const std::string kUsage =
     "usage: tavrenk [--board SPEC] [--trace FILE] [--home] [DATAFILE] | --help | --version\n" +
